@@ -1,0 +1,39 @@
+// plektora: the command-line front end over the core. Thin on purpose: each
+// subcommand parses its arguments, calls the core and prints the result, so
+// it doubles as the tool to reproduce a bug.
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"plektora: rhythm-guitar accompaniment generator (command-line tool)"};
+    app.require_subcommand(1);
+    ptx::cli::addKnobsCommand(app);
+    ptx::cli::addChordCommand(app);
+    ptx::cli::addSmfCommand(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "plektora: " << e.what() << '\n';
+        return ptx::cli::kExitBadInput;
+    } catch (const ptx::cli::BadInput& e) {
+        std::cerr << "plektora: " << e.what() << '\n';
+        return ptx::cli::kExitBadInput;
+    } catch (const std::exception& e) {
+        std::cerr << "plektora: " << e.what() << '\n';
+        return 1;
+    }
+    return ptx::cli::kExitOk;
+}

@@ -1,0 +1,1 @@
+namespace ptx { int resourceStub = 0; }
