@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  libsqlite3-dev
   python3 python3-mido
 )
 missing=()

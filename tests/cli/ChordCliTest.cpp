@@ -1,1 +1,87 @@
 #include "tests/cli/RunCli.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace ptx {
+namespace {
+
+nlohmann::json chordJson(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "chord");
+    args.emplace_back("--json");
+    const test::CliResult result = test::runCli(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return nlohmann::json::parse(result.out);
+}
+
+TEST(ChordCli, DbMinorSeventh)
+{
+    const nlohmann::json j = chordJson({"--root", "56002", "--type", "22104"});
+    EXPECT_EQ(j["text"], "Db m7");
+    EXPECT_EQ(j["root"], "Db");
+    EXPECT_TRUE(j["bass"].is_null());
+    EXPECT_EQ(j["type_index"], 39);
+    EXPECT_EQ(j["code"], 22104);
+    EXPECT_EQ(j["display_name"], "m.7");
+    EXPECT_EQ(j["plain_type"], "m7");
+    EXPECT_EQ(j["slash"], "");
+    EXPECT_EQ(j["staff_step"], 0xFFFE); // no position note before voicing
+    EXPECT_EQ(j["record_hex"], "2700ffffffff0100000081ff0000000000000700000081ff0000000000000700000005000000");
+    EXPECT_EQ(j["stream_hex"].get<std::string>().size(), 2u * 52u);
+}
+
+TEST(ChordCli, MajorTriadIsRowZeroAndSlashBassShows)
+{
+    const nlohmann::json major = chordJson({"--root", "56000", "--type", "21101"});
+    EXPECT_EQ(major["text"], "C ma");
+    EXPECT_EQ(major["type_index"], 0);
+    EXPECT_EQ(major["display_name"], " ");
+
+    const nlohmann::json slash = chordJson({"--root", "56000", "--type", "21101", "--bass", "56010"});
+    EXPECT_EQ(slash["bass"], "G");
+    EXPECT_EQ(slash["slash"], "/G");
+
+    const nlohmann::json none = chordJson({"--root", "56000", "--type", "21101", "--bass", "56017"});
+    EXPECT_TRUE(none["bass"].is_null());
+}
+
+TEST(ChordCli, HumanOutputNamesTheChord)
+{
+    const test::CliResult r = test::runCli({"chord", "--root", "56008", "--type", "21103", "--bass", "56001"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "F# 7/C");
+    EXPECT_NE(r.out.find("\".7\""), std::string::npos);
+}
+
+TEST(ChordCli, BadCodesExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--root", "56017", "--type", "21101"},                   // "None" is no root
+        {"--root", "55999", "--type", "21101"},
+        {"--root", "56000", "--type", "19999"},
+        {"--root", "56000", "--type", "25500"},
+        {"--root", "56000", "--type", "21199"},                   // in range, but no type has it
+        {"--root", "56000", "--type", "21101", "--bass", "56018"},
+        {"--root", "C", "--type", "21101"},
+        {"--type", "21101"},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.begin(), "chord");
+        const test::CliResult r = test::runCli(args);
+        std::string line;
+        for (const std::string& a : args)
+            line += a + ' ';
+        SCOPED_TRACE(line);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+} // namespace
+} // namespace ptx

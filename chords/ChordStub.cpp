@@ -1,1 +1,0 @@
-namespace ptx { int chordStub = 0; }

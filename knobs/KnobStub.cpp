@@ -1,1 +1,0 @@
-namespace ptx { int knobStub = 0; }
