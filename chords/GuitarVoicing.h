@@ -100,14 +100,19 @@ struct GuitarVoicing {
     // The lowest voice, the separate bass included; -1 without voices.
     int lowestPitch() const noexcept { return voiceCount > 0 ? voices[std::size_t(voiceCount - 1)].pitch : -1; }
 
-    // Keeps this voicing as the previous one.
-    void remember() noexcept
+    // This voicing as another voicing's memory of it.
+    Memory snapshot() const noexcept
     {
-        previous.count = voiceCount;
+        Memory m;
+        m.count = voiceCount;
         for (std::size_t i = 0; i < std::size_t(voiceCount); ++i)
-            previous.pitches[i] = voices[i].pitch;
-        previous.bass = bassPitch;
+            m.pitches[i] = voices[i].pitch;
+        m.bass = bassPitch;
+        return m;
     }
+
+    // Keeps this voicing as the previous one.
+    void remember() noexcept { previous = snapshot(); }
 
     bool operator==(const GuitarVoicing&) const = default;
 };

@@ -1,12 +1,20 @@
-// plektora chord: one chord from its menu codes, shown as the program names
-// and stores it — texts, type, staff step, and both binary encodings.
+// plektora chord <symbol> | --root R --type T [--bass B]
+//                [--voice] [--up N | --down N] [--target PITCH] [--set CODE=VALUE ...] [--json]
+// One chord, from a chord symbol ("Dbm7", "C/G") or from its menu codes,
+// shown as the program names and stores it — texts, type, staff step, both
+// binary encodings — and, with --voice (implied by --up, --down and
+// --target), the guitar voicing the default Knobs (changed by --set) give
+// it: the voiced pitches, position, bass and strings.
 
 #include "chords/BassCode.h"
 #include "chords/Chord.h"
-#include "chords/ChordEncoding.h"
+#include "chords/ChordSymbolParser.h"
+#include "chords/ChordVoicer.h"
+#include "cli/ChordJson.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "platform/ByteStreams.h"
+#include "cli/KnobAssignments.h"
+#include "knobs/KnobSet.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -15,16 +23,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ptx::cli {
 namespace {
 
 struct ChordOptions {
-    int root = 0;
-    int type = 0;
+    std::optional<std::string> symbol;
+    std::optional<int> root;
+    std::optional<int> type;
     std::optional<int> bass;
+    bool voice = false;
+    std::optional<int> up;
+    std::optional<int> down;
+    std::optional<int> target;
+    std::vector<std::string> settings;
     bool json = false;
 };
+
+constexpr int kMostPositionSteps = 127; // more steps than positions change nothing
 
 void requireRange(const char* option, int value, int low, int high, const char* what)
 {
@@ -42,63 +59,72 @@ void requireKnownType(int code)
         throw BadInput("--type: no chord type has the code " + std::to_string(code));
 }
 
-Chord chordFrom(const ChordOptions& options)
+Chord chordFromCodes(const ChordOptions& options)
 {
-    requireRange("--root", options.root, kBassCodeFirst, kBassCodeLastNote, "a root note code");
-    requireKnownType(options.type);
+    if (!options.root || !options.type)
+        throw BadInput("give a chord symbol, or --root and --type");
+    requireRange("--root", *options.root, kBassCodeFirst, kBassCodeLastNote, "a root note code");
+    requireKnownType(*options.type);
     if (options.bass)
         requireRange("--bass", *options.bass, kBassCodeFirst, kBassCodeNone, "a bass note code");
     Chord chord;
-    chord.setFromMenu(options.root, options.type);
+    chord.setFromMenu(*options.root, *options.type);
     if (options.bass)
         chord.setBass(*options.bass);
     return chord;
 }
 
-template <typename Write>
-std::string encodedHex(const Chord& chord, Write write)
+Chord chordFrom(const ChordOptions& options)
 {
-    ByteArrayStream out;
-    write(out, chord);
-    return toHex(out.bytes());
+    if (!options.symbol)
+        return chordFromCodes(options);
+    if (options.root || options.type || options.bass)
+        throw BadInput("give either a chord symbol or --root/--type/--bass, not both");
+    try {
+        return parseChordSymbol(*options.symbol);
+    } catch (const ChordSymbolError& e) {
+        throw BadInput(e.what());
+    }
 }
 
-nlohmann::json describe(const Chord& chord)
+bool wantsVoicing(const ChordOptions& options)
 {
-    return {
-        {"text", chord.chordText()},
-        {"root", chord.root.text()},
-        {"bass", chord.bass.isNote() ? nlohmann::json(chord.bass.text()) : nlohmann::json(nullptr)},
-        {"type_index", chord.typeIndex},
-        {"code", chord.type().code()},
-        {"display_name", std::string(chord.typeDisplayName())},
-        {"plain_type", chord.plainTypeName()},
-        {"slash", chord.slashText()},
-        {"staff_step", chord.staffStep()},
-        {"record_hex", encodedHex(chord, writeRecord)},
-        {"stream_hex", encodedHex(chord, writeStream)},
-    };
+    return options.voice || options.up || options.down || options.target;
 }
 
-void printHuman(const nlohmann::json& d)
+void voice(Chord& chord, ChordVoicer& voicer, const ChordOptions& options)
 {
-    std::cout << d["text"].get<std::string>() << d["slash"].get<std::string>() << '\n'
-              << "  root:         " << d["root"].get<std::string>() << '\n'
-              << "  bass:         " << (d["bass"].is_null() ? "none" : d["bass"].get<std::string>()) << '\n'
-              << "  type:         row " << d["type_index"] << ", code " << d["code"] << ", \""
-              << d["display_name"].get<std::string>() << "\" (" << d["plain_type"].get<std::string>() << ")\n"
-              << "  staff step:   " << d["staff_step"] << '\n'
-              << "  record form:  " << d["record_hex"].get<std::string>() << '\n'
-              << "  stream form:  " << d["stream_hex"].get<std::string>() << '\n';
+    if (options.target)
+        requireRange("--target", *options.target, 0, 127, "a MIDI note");
+    for (const auto& [name, steps] : {std::pair{"--up", options.up}, std::pair{"--down", options.down}})
+        if (steps)
+            requireRange(name, *steps, 0, kMostPositionSteps, "a number of positions");
+    voicer.voiceChord(chord, 0, options.target.value_or(-1));
+    for (int i = 0; i < options.up.value_or(0); ++i)
+        voicer.positionUp(chord);
+    for (int i = 0; i < options.down.value_or(0); ++i)
+        voicer.positionDown(chord);
 }
 
 void runChord(const ChordOptions& options)
 {
-    const nlohmann::json description = describe(chordFrom(options));
-    if (options.json)
-        std::cout << description.dump(2) << '\n';
-    else
-        printHuman(description);
+    Chord chord = chordFrom(options);
+    KnobSet knobs;
+    applyKnobAssignments(knobs, options.settings);
+    ChordVoicer voicer(knobs);
+    nlohmann::json voicing;
+    if (wantsVoicing(options)) {
+        voice(chord, voicer, options);
+        voicing = describeVoicing(chord, voicer);
+    }
+    nlohmann::json description = describeChord(chord);
+    if (!options.json) {
+        printChord(description, voicing);
+        return;
+    }
+    if (!voicing.is_null())
+        description.update(voicing);
+    std::cout << description.dump(2) << '\n';
 }
 
 } // namespace
@@ -106,11 +132,18 @@ void runChord(const ChordOptions& options)
 void addChordCommand(CLI::App& app)
 {
     auto options = std::make_shared<ChordOptions>();
-    CLI::App* cmd = app.add_subcommand("chord", "Show a chord given by its menu codes: texts, type and encodings");
-    cmd->add_option("--root", options->root, "root note code, 56000 (C) .. 56016 (B)")->required();
-    cmd->add_option("--type", options->type, "chord code, 20000 + 1000 family + 100 level + sub (21101 major)")
-        ->required();
+    CLI::App* cmd = app.add_subcommand("chord", "Show a chord (symbol or menu codes): texts, type, encodings, voicing");
+    cmd->add_option("symbol", options->symbol, "chord symbol, e.g. C, Dbm7, F#7b9, C/G, N.C.");
+    cmd->add_option("--root", options->root, "root note code, 56000 (C) .. 56016 (B)");
+    cmd->add_option("--type", options->type, "chord code, 20000 + 1000 family + 100 level + sub (21101 major)");
     cmd->add_option("--bass", options->bass, "slash bass note code, 56000 (C) .. 56016 (B), 56017 none");
+    cmd->add_flag("--voice", options->voice, "voice the chord for guitar");
+    CLI::Option* up = cmd->add_option("--up", options->up, "then move N positions up the neck");
+    CLI::Option* down = cmd->add_option("--down", options->down, "then move N positions down the neck");
+    up->excludes(down);
+    cmd->add_option("--target", options->target, "top note to voice toward (MIDI note; default: the position note)");
+    cmd->add_option("--set", options->settings, "set a Knob for this run, CODE=VALUE (repeatable), e.g. ml1s=60")
+        ->allow_extra_args(false);
     cmd->add_flag("--json", options->json, "print JSON");
     cmd->callback([options] { runChord(*options); });
 }

@@ -9,6 +9,10 @@ namespace ptx::cli {
 
 void addKnobsCommand(CLI::App& app);
 void addChordCommand(CLI::App& app);
+void addRecogniseCommand(CLI::App& app);
 void addSmfCommand(CLI::App& app);
+void addStrumCommand(CLI::App& app);
+void addLibraryCommand(CLI::App& app);
+void addPatternCommand(CLI::App& app);
 
 } // namespace ptx::cli

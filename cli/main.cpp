@@ -15,7 +15,11 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     ptx::cli::addKnobsCommand(app);
     ptx::cli::addChordCommand(app);
+    ptx::cli::addRecogniseCommand(app);
     ptx::cli::addSmfCommand(app);
+    ptx::cli::addStrumCommand(app);
+    ptx::cli::addLibraryCommand(app);
+    ptx::cli::addPatternCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -83,5 +83,75 @@ TEST(ChordCli, BadCodesExitWithTwo)
     }
 }
 
+TEST(ChordCli, SymbolFormNamesTheSameChord)
+{
+    const nlohmann::json bySymbol = chordJson({"Dbm7"});
+    const nlohmann::json byCodes = chordJson({"--root", "56002", "--type", "22104"});
+    EXPECT_EQ(bySymbol, byCodes);
+    EXPECT_EQ(chordJson({"F#7b9"})["text"], "F# 7b9");
+    EXPECT_EQ(chordJson({"C/G"})["slash"], "/G");
+    EXPECT_EQ(chordJson({"N.C."})["text"], "NC.");
+}
+
+std::vector<int> voiced(const nlohmann::json& j)
+{
+    return j["voiced"].get<std::vector<int>>();
+}
+
+TEST(ChordCli, VoicingAtTheDefaultPositionAndAlongTheNeck)
+{
+    const nlohmann::json c = chordJson({"C", "--voice"});
+    EXPECT_EQ(voiced(c), (std::vector<int>{64, 60, 55}));
+    EXPECT_EQ(c["position_pitch"], 64);
+    EXPECT_EQ(c["position"], "E5");
+    EXPECT_EQ(c["bass_pitch"], -1);
+    EXPECT_EQ(c["bass_mark"], nlohmann::json::parse("[0, 0, 0]"));
+    EXPECT_EQ(c["strings_below"], 6);
+    EXPECT_EQ(c["staff_step"], 0); // the position note now exists: E5
+
+    EXPECT_EQ(chordJson({"C", "--up", "1"})["position_pitch"], 67);
+    EXPECT_EQ(chordJson({"C", "--down", "1"})["position_pitch"], 64);
+    EXPECT_EQ(chordJson({"C", "--target", "72"})["position_pitch"], 72);
+
+    const nlohmann::json slash = chordJson({"C/G", "--voice"});
+    EXPECT_EQ(voiced(slash), (std::vector<int>{64, 60, 55, 43}));
+    EXPECT_EQ(slash["bass_pitch"], 43);
+    EXPECT_EQ(slash["bass_mark"], nlohmann::json::parse("[0, 0, 0, 2]"));
+}
+
+TEST(ChordCli, SetChangesKnobsForTheRun)
+{
+    // Without the voice-leading rules the close C7 at 72 fails the span test
+    // and the next position up is taken; with the test off it stays.
+    EXPECT_EQ(voiced(chordJson({"C7", "--target", "72", "--set", "advn=0"})), (std::vector<int>{76, 72, 70, 67}));
+    EXPECT_EQ(voiced(chordJson({"C7", "--target", "72", "--set", "advn=0", "--set", "cccr=0"})),
+        (std::vector<int>{72, 70, 67, 64}));
+    EXPECT_EQ(chordJson({"C", "--voice", "--set", "mlps=67"})["position_pitch"], 67);
+}
+
+TEST(ChordCli, BadSymbolsAndSettingsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"Cxyz"},
+        {"C", "--root", "56000", "--type", "21101"},
+        {"C", "--set", "zzzz=1"},
+        {"C", "--set", "mlps"},
+        {"C", "--set", "mlps=high"},
+        {"C", "--set", "USER=1"},
+        {"C", "--target", "128"},
+        {"C", "--up", "1", "--down", "1"},
+        {"C", "--up", "-1"},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.begin(), "chord");
+        const test::CliResult r = test::runCli(args);
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_NE(test::runCli({"chord", "Cxyz"}).err.find("\"Cxyz\""), std::string::npos);
+}
+
 } // namespace
 } // namespace ptx

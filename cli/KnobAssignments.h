@@ -1,0 +1,20 @@
+#pragma once
+// --set CODE=VALUE: Knob values given on the command line for one run. The
+// code is the Knob's four-character code (shorter codes are padded with
+// blanks, as in `plektora knobs --code`); the value is an integer, clamped
+// to the Knob's range like every Knob value.
+
+#include <string>
+#include <vector>
+
+namespace ptx {
+class KnobSet;
+}
+
+namespace ptx::cli {
+
+// [ui] Sets each assignment in order; throws BadInput for an unknown code, a
+// text Knob, or a value that is no integer.
+void applyKnobAssignments(KnobSet& knobs, const std::vector<std::string>& assignments);
+
+} // namespace ptx::cli

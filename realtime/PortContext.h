@@ -1,0 +1,110 @@
+#pragma once
+// PortContext: the output context of a MIDI port. The song engine fills it
+// half a quarter note ahead; the shared timer (RtTimer) calls timerTick()
+// every 2 ms, which reads the host position, delays it by the host's output
+// latency through the position history, and dispatches what is due.
+//
+// Three banks, each an event queue and a side queue. Inserts go to the
+// write bank, dispatch reads the read bank. After a jump back the read bank
+// moves on to the next one: the old bank's events are dropped, except the
+// note-offs of notes already sent, which leave at once so no note hangs;
+// the song engine refills the next bank (switchWriteBank) meanwhile.
+//
+// Dispatch runs under the context's own lock; the timer only tries it and
+// skips the context for one period when a locate or stop holds it.
+
+#include "realtime/HostTransport.h"
+#include "realtime/PositionHistory.h"
+#include "realtime/RtContext.h"
+#include "realtime/RtTunables.h"
+#include "realtime/SpinLock.h"
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+
+namespace ptx {
+
+class RtTimer;
+
+class PortContext final : public RtContext {
+    static constexpr Tick kNotDispatched{INT32_MIN};
+
+public:
+    // [ui] Created active; `port` is where sendNow() goes.
+    PortContext(const TempoMap& tempoMap, HostTransport& host, MidiSink& port, RtTimer& timer,
+                const RtTunables& tunables = {});
+    ~PortContext() override;
+
+    // [any] Joins or leaves the timer's list (no thread is created or joined).
+    void start() override;
+    void stop() override;
+    // [any]
+    void locate(Tick position) noexcept override;
+    void switchWriteBank() noexcept override;
+
+    // [rt] One timer period at clock time `now`.
+    void timerTick(Millis now) noexcept;
+
+    // [any] The selected host port (0: none).
+    void setPortHandle(std::int32_t handle) noexcept { portHandle_.store(handle, std::memory_order_relaxed); }
+    std::int32_t portHandle() const noexcept { return portHandle_.load(std::memory_order_relaxed); }
+
+    // [any] Bank indices (the read bank is -1 before the first start).
+    int writeBank() const noexcept { return writeBank_.load(std::memory_order_relaxed); }
+    int readBank() const noexcept { return readBank_.load(std::memory_order_relaxed); }
+
+    // [any]
+    Counters counters() const noexcept override;
+
+private:
+    struct Bank {
+        EventQueue events;
+        SideQueue sideEvents;
+    };
+
+    bool allocateBuffers(ContextCapacities capacities) override;
+    void freeBuffers() override;
+    EventQueue& writeEvents() noexcept override { return banks_[static_cast<std::size_t>(writeBank())].events; }
+    SideQueue& writeSideEvents() noexcept override
+    {
+        return banks_[static_cast<std::size_t>(writeBank())].sideEvents;
+    }
+    Bank& readBankQueues() noexcept { return banks_[static_cast<std::size_t>(readBank())]; }
+
+    void updatePosition(Millis now) noexcept;
+    void dispatch() noexcept;
+    void follow() noexcept;
+    void deliverDue(Tick position) noexcept;
+    void deliverDueSideEvents(Tick position) noexcept;
+    void switchReadBank() noexcept;
+    void finishDrain() noexcept;
+    bool drainEvents() noexcept;
+
+    HostTransport& host_;
+    RtTimer& timer_;
+    const std::int32_t approxLimit_; // 1/24 quarter notes
+    std::array<Bank, 3> banks_;
+    std::atomic<int> writeBank_{0};
+    std::atomic<int> readBank_{-1};
+    std::atomic<std::int32_t> portHandle_{0};
+    bool attached_ = false;
+
+    RecursiveSpinLock lock_; // the context's critical section: dispatch, locate, start, stop
+    PositionHistory history_;
+    bool hostPlaying_ = false;
+    Tick lastDispatched_{kNotDispatched};
+    bool followed_ = false;
+
+    // A bank left by a jump back, emptied as far as its lock allowed; the
+    // rest is finished at the next dispatch.
+    struct Drain {
+        int bank = -1;
+        bool haveFirst = false;
+        Tick first;     // tick of the first event removed
+        Tick sentUpTo;  // last dispatched position when the jump was seen
+    } drain_;
+};
+
+} // namespace ptx
