@@ -2,6 +2,8 @@
 // Shared pieces of the command-line front end: the bad-input error that ends
 // in exit code 2, and small output helpers.
 
+#include "platform/HexText.h"
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -19,6 +21,6 @@ public:
 constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 2;
 
-std::string toHex(std::span<const std::uint8_t> bytes); // lower-case, no separators
+using ptx::toHex; // lower-case, no separators
 
 } // namespace ptx::cli

@@ -1,3 +1,4 @@
+#include "platform/HexText.h"
 #include "chords/ChordEncoding.h"
 #include "platform/ByteStreams.h"
 
@@ -12,16 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
+std::string hex(const Bytes& bytes) { return toHex(bytes); }
 
 enum class Form { Record, Stream };
 

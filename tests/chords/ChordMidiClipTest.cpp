@@ -1,3 +1,5 @@
+#include "platform/HexText.h"
+#include "tests/support/MidoReader.h"
 #include "chords/ChordMidiClip.h"
 #include "platform/ByteStreams.h"
 #include "realtime/MidiFile.h"
@@ -14,16 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
+std::string hex(const Bytes& bytes) { return toHex(bytes); }
 
 Chord userChord(std::vector<std::int16_t> notes)
 {
@@ -67,15 +60,8 @@ TEST(ChordMidiClip, AnIndependentReaderSeesTheChord)
         file.write(clip.data(), clip.size());
         file.release();
     }
-    const std::string command =
-        std::string("/usr/bin/python3 ") + PTX_SOURCE_DIR + "/tests/realtime/mido_dump.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << "mido could not read the clip (is python3-mido installed?)";
+    const std::string out = test::runMidoDump(path);
+    ASSERT_FALSE(out.empty());
 
     std::vector<std::string> seen;
     for (const auto& m : nlohmann::json::parse(out)) {

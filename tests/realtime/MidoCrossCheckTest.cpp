@@ -2,6 +2,7 @@
 // installed by Debian's python3-mido), must hold the same events at the same
 // ticks as our own walk finds in it.
 
+#include "tests/support/MidoReader.h"
 #include "platform/ByteStreams.h"
 #include "realtime/MidiFile.h"
 #include "realtime/MidiFileWalker.h"
@@ -106,26 +107,11 @@ std::vector<Seen> ourWalk(const MidiFile& f)
     return out;
 }
 
-std::string runMido(const std::string& path)
-{
-    const std::string command = std::string("/usr/bin/python3 ") + PTX_SOURCE_DIR +
-                                "/tests/realtime/mido_dump.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << "mido could not read the file (is python3-mido installed?)";
-    return out;
-}
 
 std::vector<Seen> midoWalk(const std::string& path)
 {
     std::vector<Seen> out;
-    const nlohmann::json all = nlohmann::json::parse(runMido(path), nullptr, false);
+    const nlohmann::json all = nlohmann::json::parse(test::runMidoDump(path), nullptr, false);
     EXPECT_TRUE(all.is_array());
     if (!all.is_array())
         return out;

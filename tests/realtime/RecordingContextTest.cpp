@@ -2,6 +2,7 @@
 // Standard MIDI File; an independent reader (mido) must find the conductor
 // and the notes at the expected ticks.
 
+#include "tests/support/MidoReader.h"
 #include "platform/ByteStreams.h"
 #include "realtime/RecordingContext.h"
 #include "realtime/TempoMap.h"
@@ -36,18 +37,7 @@ void PrintTo(const Seen& s, std::ostream* os)
 
 std::vector<Seen> readWithMido(const std::string& path)
 {
-    const std::string command =
-        std::string("/usr/bin/python3 ") + PTX_SOURCE_DIR + "/tests/realtime/mido_dump.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (pipe && !feof(pipe)) {
-        const std::size_t n = fread(buffer, 1, sizeof buffer, pipe);
-        out.append(buffer, n);
-        if (n == 0)
-            break;
-    }
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << "mido could not read " << path;
+    const std::string out = test::runMidoDump(path);
     std::vector<Seen> seen;
     const auto all = nlohmann::json::parse(out, nullptr, false);
     if (!all.is_array())

@@ -1,3 +1,4 @@
+#include "tests/support/MidoReader.h"
 #include "strum/PatternData.h"
 
 #include "platform/ByteStreams.h"
@@ -399,20 +400,6 @@ TEST(PatternDataRead, ReadsOneFileFromAStreamAndStopsAfterIt)
 
 // ---- an independent reader -------------------------------------------------------------
 
-std::string runMido(const std::string& path)
-{
-    const std::string command =
-        std::string("/usr/bin/python3 ") + PTX_SOURCE_DIR + "/tests/realtime/mido_dump.py '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << "mido could not read the file (is python3-mido installed?)";
-    return out;
-}
 
 TEST(PatternDataEncode, AnIndependentReaderReadsTheFile)
 {
@@ -425,7 +412,7 @@ TEST(PatternDataEncode, AnIndependentReaderReadsTheFile)
         out.write(bytes.data(), bytes.size());
         out.release();
     }
-    const nlohmann::json seen = nlohmann::json::parse(runMido(path), nullptr, false);
+    const nlohmann::json seen = nlohmann::json::parse(test::runMidoDump(path), nullptr, false);
     const nlohmann::json expected = nlohmann::json::parse(R"([
         {"track": 0, "tick": 0, "bytes": [255, 88, 4, 3, 2, 24, 8]},
         {"track": 0, "tick": 0, "bytes": [255, 89, 2, 0, 0]},

@@ -1,8 +1,14 @@
-#include "cli/CliSupport.h"
+#pragma once
+// Lower-case hex of a byte run, no separators: how tools and tests show
+// encodings. [any]
 
-namespace ptx::cli {
+#include <cstdint>
+#include <span>
+#include <string>
 
-std::string toHex(std::span<const std::uint8_t> bytes)
+namespace ptx {
+
+inline std::string toHex(std::span<const std::uint8_t> bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -14,4 +20,4 @@ std::string toHex(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-} // namespace ptx::cli
+} // namespace ptx
