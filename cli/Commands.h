@@ -14,5 +14,6 @@ void addSmfCommand(CLI::App& app);
 void addStrumCommand(CLI::App& app);
 void addLibraryCommand(CLI::App& app);
 void addPatternCommand(CLI::App& app);
+void addSongCommands(CLI::App& app); // render, convert, song info
 
 } // namespace ptx::cli

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     ptx::cli::addStrumCommand(app);
     ptx::cli::addLibraryCommand(app);
     ptx::cli::addPatternCommand(app);
+    ptx::cli::addSongCommands(app);
 
     try {
         app.parse(argc, argv);

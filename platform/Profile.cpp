@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -8,9 +10,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ptx {
 
@@ -54,20 +53,6 @@ bool hasLineBreak(std::string_view s) noexcept
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what, int error)
 {
     throw std::runtime_error("profile " + path.string() + ": " + what + ": " + std::strerror(error));
-}
-
-// Writes all of `text` to `fd`; false on error (errno set).
-bool writeAll(int fd, std::string_view text) noexcept
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -141,23 +126,8 @@ std::string Profile::text() const
 
 void Profile::save(const std::filesystem::path& path) const
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec)
-        fail(path, "cannot create the folder", ec.value());
-
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        fail(path, "cannot create a temporary file", errno);
-    const bool written = writeAll(fd, text()) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(temp.c_str());
-        fail(path, "cannot write", error);
-    }
+    const std::string content = text();
+    writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
 const Profile::Section* Profile::findSection(std::string_view name) const

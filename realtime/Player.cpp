@@ -197,6 +197,11 @@ void Player::finish(MidiMessage& m) noexcept
     const int offset = context_->velocityOffset();
     if (offset != 0 && m.isNoteOn())
         m.data2 = std::uint8_t(std::clamp(m.data2 + offset, 1, 127));
+    // The output's transpose (Knob 14 as copied into the context) moves
+    // every note, note-offs alike, so each note-off still meets its note.
+    const int transpose = context_->transpose();
+    if (transpose != 0 && m.isNote())
+        m.data1 = byte7(m.data1 + transpose);
     context_->sendNow(m);
 }
 

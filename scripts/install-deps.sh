@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build and the tests need. Run as root.
+# jackd2 gives the tests a private JACK server (dummy driver); ardour and
+# qtractor are there for their plug-in scanners, which the tests run against
+# Plektora.so.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -7,6 +10,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libsqlite3-dev
   python3 python3-mido
+  pkg-config libjack-jackd2-dev jackd2
+  ardour qtractor
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -88,6 +88,11 @@ void Pattern::writeToStream(ByteStream& stream) const
 
 PatternLoad Pattern::readFromStream(ByteStream& stream, RhythmLibrary& library)
 {
+    return readFromStream(stream, &library);
+}
+
+PatternLoad Pattern::readFromStream(ByteStream& stream, RhythmLibrary* library)
+{
     stream.readInt32(); // the record version: one layout so far
     const std::int16_t storedVelocityOffset = stream.readInt16();
     const std::int32_t storedLength = stream.readInt32();
@@ -108,10 +113,16 @@ PatternLoad Pattern::readFromStream(ByteStream& stream, RhythmLibrary& library)
         clearDescriptions();
         data = std::move(decoded);
         missingFromLibrary = false;
-    } else {
+    } else if (library != nullptr) {
         Pattern referenced = *this;
-        load = referenced.readFromLibrary(library, storedState.m_PatternID);
+        load = referenced.readFromLibrary(*library, storedState.m_PatternID);
         *this = std::move(referenced);
+    } else {
+        clearDescriptions();
+        data = PatternData{};
+        patternName = kMissingPatternName;
+        missingFromLibrary = true;
+        load.found = false;
     }
     browseState = std::move(storedState);
     velocityOffset = storedVelocityOffset;

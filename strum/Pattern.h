@@ -112,6 +112,11 @@ public:
     // error LibraryError; both leave the pattern as it was (the stream has
     // moved on). [ui]
     PatternLoad readFromStream(ByteStream& stream, RhythmLibrary& library);
+    // The same where the library may be absent (a headless tool, a test, an
+    // instance whose library failed to open): without one a reference reads
+    // as a missing pattern — named "Missed", no strokes, found = false — and
+    // is still written back by reference, so saving again loses nothing. [ui]
+    PatternLoad readFromStream(ByteStream& stream, RhythmLibrary* library);
 
     // Display names: T is the texture's first letter in capitals, NN the
     // number in two digits. [ui]

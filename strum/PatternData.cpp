@@ -252,19 +252,6 @@ PatternData PatternData::read(ByteStream& stream, std::optional<MeterFraction> m
 
 namespace {
 
-std::uint8_t statusOf(PatternEventKind kind)
-{
-    switch (kind) {
-    case PatternEventKind::Note: return 0x90;
-    case PatternEventKind::PolyPressure: return 0xA0;
-    case PatternEventKind::Controller: return 0xB0;
-    case PatternEventKind::Program: return 0xC0;
-    case PatternEventKind::ChannelPressure: return 0xD0;
-    case PatternEventKind::PitchBend: return 0xE0;
-    }
-    return 0;
-}
-
 bool unwrittenController(std::uint8_t controller)
 {
     return std::find(std::begin(kUnwrittenControllers), std::end(kUnwrittenControllers), controller) !=

@@ -17,6 +17,20 @@ enum class PatternEventKind : std::uint8_t {
     PitchBend,
 };
 
+// The MIDI status nibble of an event kind (channel 0). [any]
+constexpr std::uint8_t statusOf(PatternEventKind kind) noexcept
+{
+    switch (kind) {
+    case PatternEventKind::Note: return 0x90;
+    case PatternEventKind::PolyPressure: return 0xA0;
+    case PatternEventKind::Controller: return 0xB0;
+    case PatternEventKind::Program: return 0xC0;
+    case PatternEventKind::ChannelPressure: return 0xD0;
+    case PatternEventKind::PitchBend: return 0xE0;
+    }
+    return 0;
+}
+
 struct PatternEvent {
     static constexpr std::int32_t kOpenLength = -1; // no note-off seen (yet)
 

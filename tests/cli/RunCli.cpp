@@ -1,83 +1,12 @@
 #include "tests/cli/RunCli.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <stdexcept>
-
-extern char** environ;
+#include "tests/support/RunProgram.h"
 
 namespace ptx::test {
 
-namespace {
-void drain(int fd, std::string& into, bool& open)
-{
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0)
-        into.append(buf, static_cast<std::size_t>(n));
-    else
-        open = false;
-}
-} // namespace
-
 CliResult runCli(const std::vector<std::string>& args, int timeoutSeconds)
 {
-    int outPipe[2], errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
-        throw std::runtime_error("pipe failed");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-
-    std::vector<std::string> all{PTX_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + all[0]);
-
-    CliResult result;
-    bool outOpen = true, errOpen = true;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    while (outOpen || errOpen) {
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-        ::poll(fds, 2, 100);
-        if (fds[0].revents)
-            drain(outPipe[0], result.out, outOpen);
-        if (fds[1].revents)
-            drain(errPipe[0], result.err, errOpen);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > timeoutSeconds) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-    }
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runProgram(PTX_CLI_PATH, args, timeoutSeconds);
 }
 
 } // namespace ptx::test

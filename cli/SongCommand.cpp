@@ -1,0 +1,387 @@
+// The song commands of `plektora`, over the song engine as a host would
+// drive it:
+//   plektora render <song.ptx | chart.cht | chart.txt> -o out.mid [--set CODE=VALUE ...] [--progress]
+//   plektora convert <chart.txt | song.ptx | chart.cht> -o <song.ptx | chart.cht>
+//   plektora song info <file> [--json]
+// The input's kind comes from its extension; a plain-text chart (.txt,
+// docs/text-charts.md) is read with the text chart parser and built with
+// the factory library. Chart positions count from 0 (measure 0 is the
+// first), ticks at 240 per quarter. Input that cannot be used is bad input
+// (exit 2, one line on stderr naming the file and, for a text chart, the
+// line and column).
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/KnobAssignments.h"
+#include "cli/LibraryAccess.h"
+#include "library/LibraryError.h"
+#include "library/RhythmLibrary.h"
+#include "platform/AtomicFile.h"
+#include "platform/ByteStreams.h"
+#include "platform/Prompter.h"
+#include "song/SongEngine.h"
+#include "song/TextChartBuilder.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ptx::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+// A song file is a few hundred kilobytes at most; anything far beyond is no song.
+constexpr std::uintmax_t kMaxSongFileBytes = 64u << 20;
+
+enum class FileKind { TextChart, Song, Chart };
+
+struct KindByExtension {
+    const char* extension;
+    FileKind kind;
+};
+
+constexpr KindByExtension kKinds[] = {
+    {".txt", FileKind::TextChart},
+    {".ptx", FileKind::Song},
+    {".cht", FileKind::Chart},
+};
+
+std::optional<FileKind> kindOf(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const KindByExtension& k : kKinds)
+        if (extension == k.extension)
+            return k.kind;
+    return std::nullopt;
+}
+
+FileKind inputKind(const fs::path& path)
+{
+    if (const auto kind = kindOf(path))
+        return *kind;
+    throw BadInput(path.string() + ": unknown kind of file (a text chart .txt, a song .ptx or a chart .cht)");
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path, std::uintmax_t maxBytes)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        throw BadInput(path.string() + ": " + error.message());
+    if (size > maxBytes)
+        throw BadInput(path.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw BadInput(path.string() + ": cannot be read");
+    return bytes;
+}
+
+// Keeps what the song code tells the user: a failed load ends with its
+// messages as the one line of bad input; warnings of a load that worked go
+// to stderr.
+class CliPrompter final : public Prompter {
+public:
+    void message(std::string_view text) override { shown_.emplace_back(text); }
+    void warning(std::string_view text) override { shown_.emplace_back(text); }
+    bool ask(std::string_view) override { return false; }
+
+    std::string joined() const
+    {
+        std::string all;
+        for (const std::string& s : shown_)
+            all += (all.empty() ? "" : "; ") + s;
+        return all;
+    }
+    void printWarnings() const
+    {
+        for (const std::string& s : shown_)
+            std::cerr << "plektora: warning: " << s << '\n';
+    }
+
+private:
+    std::vector<std::string> shown_;
+};
+
+// The engine with its library, as one run of a song command holds it.
+struct SongSession {
+    RhythmLibrary library;
+    CliPrompter prompter;
+    std::unique_ptr<SongEngine> engine;
+};
+
+void loadTextChart(SongSession& s, const fs::path& path)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(path, kMaxTextChartBytes);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        buildChart(TextChartParser{}.parse(text), s.engine->chart(), s.library);
+    } catch (const TextChartError& e) {
+        throw BadInput(path.string() + ": " + e.what());
+    } catch (const LibraryError& e) {
+        throw BadInput(path.string() + ": " + e.what());
+    }
+}
+
+void loadSong(SongSession& s, const fs::path& path)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(path, kMaxSongFileBytes);
+    MemoryByteStream stream{std::span<const std::uint8_t>(bytes)};
+    const SongLoad load = s.engine->readSong(stream);
+    if (!load.ok)
+        throw BadInput(path.string() + ": " + (load.error.empty() ? s.prompter.joined() : load.error));
+    if (load.nothing)
+        throw BadInput(path.string() + ": holds no song");
+}
+
+void loadChart(SongSession& s, const fs::path& path)
+{
+    if (!fs::is_regular_file(path))
+        throw BadInput(path.string() + ": not found");
+    if (!s.engine->loadChart(path)) {
+        const std::string why = s.prompter.joined();
+        throw BadInput(path.string() + ": " + (why.empty() ? "not a readable chart file" : why));
+    }
+}
+
+void load(SongSession& s, const fs::path& path, const LibraryLocation& where)
+{
+    const FileKind kind = inputKind(path);
+    openLibrary(s.library, where);
+    s.engine = std::make_unique<SongEngine>(&s.library, s.prompter);
+    switch (kind) {
+    case FileKind::TextChart: loadTextChart(s, path); break;
+    case FileKind::Song: loadSong(s, path); break;
+    case FileKind::Chart: loadChart(s, path); break;
+    }
+    s.prompter.printWarnings();
+}
+
+// ---- render ------------------------------------------------------------------------
+
+struct RenderOptions {
+    LibraryLocation where;
+    std::string input;
+    std::string output;
+    std::vector<std::string> settings;
+    bool progress = false;
+};
+
+// A bar of 40 cells on stderr, redrawn when the percentage moves.
+class ProgressBar {
+public:
+    void operator()(std::int32_t done, std::int32_t total)
+    {
+        const int percent = total > 0 ? int(std::int64_t{std::clamp(done, 0, total)} * 100 / total) : 100;
+        if (percent == shown_)
+            return;
+        shown_ = percent;
+        const int cells = percent * kCells / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(std::size_t(cells), '#').c_str(),
+                     std::string(std::size_t(kCells - cells), ' ').c_str(), percent);
+        std::fflush(stderr);
+    }
+    ~ProgressBar()
+    {
+        if (shown_ >= 0)
+            std::fputc('\n', stderr);
+    }
+
+private:
+    static constexpr int kCells = 40;
+    int shown_ = -1;
+};
+
+void render(const RenderOptions& options)
+{
+    SongSession s;
+    load(s, options.input, options.where);
+    applyKnobAssignments(s.engine->knobs(), options.settings);
+    if (s.engine->songEndTick() == 0)
+        std::cerr << "plektora: warning: " << options.input << " places no pattern: the MIDI file holds no notes\n";
+    std::optional<ProgressBar> bar;
+    if (options.progress)
+        bar.emplace();
+    std::function<void(std::int32_t, std::int32_t)> progress;
+    if (bar)
+        progress = [&bar](std::int32_t done, std::int32_t total) { (*bar)(done, total); };
+    writeFileAtomically(options.output, [&](ByteStream& out) { s.engine->renderSongToMidi(out, progress); });
+}
+
+// ---- convert -----------------------------------------------------------------------
+
+struct ConvertOptions {
+    LibraryLocation where;
+    std::string input;
+    std::string output;
+};
+
+void convert(const ConvertOptions& options)
+{
+    const std::optional<FileKind> target = kindOf(options.output);
+    if (!target || *target == FileKind::TextChart)
+        throw BadInput(options.output + ": convert writes a song (.ptx) or a chart (.cht)");
+    SongSession s;
+    load(s, options.input, options.where);
+    const bool saved = *target == FileKind::Song ? s.engine->saveSong(options.output)
+                                                 : s.engine->saveChart(options.output);
+    if (!saved)
+        throw std::runtime_error(options.output + ": cannot be written");
+}
+
+// ---- song info ---------------------------------------------------------------------
+
+struct InfoOptions {
+    LibraryLocation where;
+    std::string input;
+    bool json = false;
+};
+
+// Part labels as the chart view shows them: A, B, ... or 1, 2, ...
+std::string partLabel(std::size_t index, std::int32_t labelStyle)
+{
+    if (labelStyle != 0 && index < 26)
+        return std::string(1, char('A' + index));
+    return std::to_string(index + 1);
+}
+
+std::string chordName(const Chord& chord)
+{
+    return chord.chordText() + chord.slashText();
+}
+
+std::string patternName(const Pattern& p)
+{
+    return p.styleName.empty() ? p.lyricName() : p.styleName + " " + std::to_string(p.number) + " (" +
+                                                     p.patternName + ")";
+}
+
+ordered_json describeChart(const ChartData& chart, std::int32_t endTick)
+{
+    constexpr std::int32_t q = kSongTicksPerQuarter;
+    ordered_json j{{"title", chart.settings().first},
+                   {"tempo", chart.settings().value},
+                   {"songLength", chart.songLength()},
+                   {"endTick", chart.tickOf({chart.songLength(), 0}, q)},
+                   {"patternEndTick", endTick}};
+    j["meters"] = ordered_json::array();
+    for (const MeterChangeEntry& m : chart.meterChanges())
+        j["meters"].push_back({{"measure", m.measure},
+                               {"beats", m.meter.beats},
+                               {"beatValue", m.meter.beatValue},
+                               {"division", m.meter.division},
+                               {"tick", chart.tickOf({m.measure, 0}, q)}});
+    j["parts"] = ordered_json::array();
+    for (std::size_t i = 0; i < chart.partChanges().size(); ++i) {
+        const PartChange& p = chart.partChanges()[i];
+        j["parts"].push_back(
+            {{"measure", p.measure}, {"label", partLabel(i, p.labelStyle)}, {"tick", chart.tickOf({p.measure, 0}, q)}});
+    }
+    j["chords"] = ordered_json::array();
+    for (const ChordEntry& c : chart.chords())
+        j["chords"].push_back({{"measure", c.position.measure},
+                               {"slot", c.position.slot},
+                               {"tick", chart.tickOf(c.position, q)},
+                               {"chord", chordName(c.chord)}});
+    j["patterns"] = ordered_json::array();
+    for (const PatternEntry& e : chart.patterns())
+        j["patterns"].push_back({{"id", e.pattern.id()},
+                                 {"name", patternName(e.pattern)},
+                                 {"style", e.pattern.styleName},
+                                 {"number", e.pattern.number},
+                                 {"measure", e.position.measure},
+                                 {"slot", e.position.slot},
+                                 {"tick", chart.tickOf(e.position, q)},
+                                 {"length", e.pattern.length}});
+    return j;
+}
+
+void printInfo(const ordered_json& j)
+{
+    if (!j["title"].get<std::string>().empty())
+        std::cout << "title: " << j["title"].get<std::string>() << '\n';
+    if (j["tempo"].get<int>() != 0)
+        std::cout << "tempo: " << j["tempo"] << '\n';
+    std::cout << "song length: " << j["songLength"] << " measures, " << j["endTick"] << " ticks (240 per quarter)\n";
+    std::cout << "meters:\n";
+    for (const auto& m : j["meters"])
+        std::printf("  measure %5d  tick %8d  %d/%d, %d slots\n", m["measure"].get<int>(), m["tick"].get<int>(),
+                    m["beats"].get<int>(), m["beatValue"].get<int>(), m["division"].get<int>());
+    std::cout << "parts:\n";
+    for (const auto& p : j["parts"])
+        std::printf("  measure %5d  tick %8d  %s\n", p["measure"].get<int>(), p["tick"].get<int>(),
+                    p["label"].get<std::string>().c_str());
+    std::cout << "chords:\n";
+    for (const auto& c : j["chords"])
+        std::printf("  %5d.%-3d tick %8d  %s\n", c["measure"].get<int>(), c["slot"].get<int>(), c["tick"].get<int>(),
+                    c["chord"].get<std::string>().c_str());
+    std::cout << "patterns:\n";
+    for (const auto& p : j["patterns"])
+        std::printf("  %5d.%-3d tick %8d  length %7d  #%d %s\n", p["measure"].get<int>(), p["slot"].get<int>(),
+                    p["tick"].get<int>(), p["length"].get<int>(), p["id"].get<int>(),
+                    p["name"].get<std::string>().c_str());
+}
+
+void info(const InfoOptions& options)
+{
+    SongSession s;
+    load(s, options.input, options.where);
+    const std::int32_t endTick = s.engine->songEndTick();
+    ordered_json j;
+    {
+        const auto guard = s.engine->chart().lock();
+        j = describeChart(s.engine->chart(), endTick);
+    }
+    if (options.json)
+        std::cout << j.dump(2) << '\n';
+    else
+        printInfo(j);
+}
+
+} // namespace
+
+void addSongCommands(CLI::App& app)
+{
+    auto renderOptions = std::make_shared<RenderOptions>();
+    CLI::App* renderCmd = app.add_subcommand("render", "Render a song, chart or text chart to a Standard MIDI File");
+    renderCmd->add_option("input", renderOptions->input, "song (.ptx), chart (.cht) or text chart (.txt)")->required();
+    renderCmd->add_option("-o,--output", renderOptions->output, "the MIDI file to write")->required();
+    renderCmd->add_option("--set", renderOptions->settings, "set a Knob for this run, CODE=VALUE (repeatable)");
+    renderCmd->add_flag("--progress", renderOptions->progress, "draw a progress bar on stderr");
+    addLibraryLocationOptions(*renderCmd, renderOptions->where);
+    renderCmd->callback([renderOptions] { render(*renderOptions); });
+
+    auto convertOptions = std::make_shared<ConvertOptions>();
+    CLI::App* convertCmd = app.add_subcommand("convert", "Convert a text chart, song or chart to a song or chart file");
+    convertCmd->add_option("input", convertOptions->input, "text chart (.txt), song (.ptx) or chart (.cht)")->required();
+    convertCmd->add_option("-o,--output", convertOptions->output, "the song (.ptx) or chart (.cht) to write")
+        ->required();
+    addLibraryLocationOptions(*convertCmd, convertOptions->where);
+    convertCmd->callback([convertOptions] { convert(*convertOptions); });
+
+    CLI::App* song = app.add_subcommand("song", "Look at songs and charts");
+    song->require_subcommand(1);
+    auto infoOptions = std::make_shared<InfoOptions>();
+    CLI::App* infoCmd =
+        song->add_subcommand("info", "Song length, meters, parts, chords and pattern entries (measures from 0)");
+    infoCmd->add_option("file", infoOptions->input, "song (.ptx), chart (.cht) or text chart (.txt)")->required();
+    infoCmd->add_flag("--json", infoOptions->json, "print JSON");
+    addLibraryLocationOptions(*infoCmd, infoOptions->where);
+    infoCmd->callback([infoOptions] { info(*infoOptions); });
+}
+
+} // namespace ptx::cli

@@ -1,0 +1,53 @@
+#pragma once
+// HostSession: one run of the reference host, start to finish. Builds the
+// host's services (transport, task thread, ports), installs them behind
+// the exports, loads the plug-in and drives it the way a sequencer does:
+// effOpen, sample rate and block size, effMainsChanged 1, the song state by
+// effSetChunk, the transport started at tick 0 and run for the bars asked
+// at the tempo (audio blocks running all along), stopped, a short tail for
+// the last notes to end, effMainsChanged 0, effClose; then the recording
+// and the audio file are written. [ui]
+
+#include "host/PluginLoader.h"
+#include "host/SongSource.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace ptx {
+class Prompter;
+}
+
+namespace ptx::host {
+
+struct SessionOptions {
+    std::filesystem::path plugin;
+    std::optional<SongRequest> song;  // none: the plug-in's own start-up state
+    std::int32_t tempo = 0;           // beats per minute; 0: the song's, else 120
+    std::int32_t bars = 16;
+    std::filesystem::path record;     // a Standard MIDI File of what the plug-in sent
+    std::filesystem::path audio;      // a WAV file of the plug-in's outputs
+    bool jack = false;                // a JACK MIDI port and JACK transport
+    AudioFormat format;
+    std::int32_t tailMillis = 500;    // after the stop, for the last notes to end
+};
+
+// What a finished session reports.
+struct SessionResult {
+    std::size_t messagesRecorded = 0;
+    std::uint64_t messagesDropped = 0;
+    std::int64_t blocksProcessed = 0;
+    std::int32_t tempoMilli = 0;
+};
+
+// Throws PluginLoadError when the plug-in does not start, std::runtime_error
+// for a song, file or JACK problem.
+SessionResult runSession(const SessionOptions& options, Prompter& prompter, std::ostream& log);
+
+// [any] Microseconds the transport plays for `bars` bars of `meter` at
+// `tempoMilli`.
+std::int64_t playMicros(std::int32_t bars, HostMeter meter, std::int32_t tempoMilli) noexcept;
+
+} // namespace ptx::host

@@ -1,0 +1,66 @@
+#pragma once
+// JackOutput: `plektora-host --jack` — a JACK client "plektora-host" with
+// one MIDI output port, "midi_out", offered to the plug-in as a host port,
+// and the host transport's start and stop passed on to JACK transport so
+// other JACK programs follow the song.
+//
+// MOSM (the plug-in's timer thread, one sender) stamps each message with
+// JACK's frame clock and puts it into a lock-free ring; the JACK process
+// callback places it in its period at the frame it was sent, one period
+// later, so a strum's 4 ms steps stay 4 ms apart instead of collapsing to
+// the period start.
+
+#include "host/HostPorts.h"
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ptx::host {
+
+class JackOutput {
+public:
+    // [ui] Connects to the JACK server (JACK_DEFAULT_SERVER or the
+    // default); throws std::runtime_error when none answers.
+    explicit JackOutput(const std::string& clientName);
+    ~JackOutput();
+    JackOutput(const JackOutput&) = delete;
+    JackOutput& operator=(const JackOutput&) = delete;
+
+    // [ui] The host port that sends to "midi_out" (the JackOutput outlives it
+    // in a session: it is destroyed after the port list).
+    std::unique_ptr<HostMidiPort> makePort();
+
+    // [ui] JACK transport: located to frame 0 and started / stopped.
+    void startTransport();
+    void stopTransport();
+
+    // [rt]
+    bool send(std::uint32_t message) noexcept;
+    // [any]
+    std::uint64_t dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+
+    static constexpr std::size_t kRingSize = 4096; // a power of two
+
+private:
+    struct Item {
+        jack_nframes_t frame = 0;
+        std::uint32_t message = 0;
+    };
+
+    static int onProcess(jack_nframes_t frames, void* self) noexcept;
+    void process(jack_nframes_t frames) noexcept;
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    std::array<Item, kRingSize> ring_{};
+    std::atomic<std::size_t> head_{0}; // written by the sender
+    std::atomic<std::size_t> tail_{0}; // written by the process callback
+    std::atomic<std::uint64_t> dropped_{0};
+};
+
+} // namespace ptx::host

@@ -1,0 +1,63 @@
+#pragma once
+// RecordingPort: the MIDI output behind `plektora-host --record`. Every
+// message is stamped with the host clock when it arrives; the recording is
+// written as a Standard MIDI File in musical time — format 0, 480 ticks per
+// quarter, the host's tempo and meter in the track — so that a note the
+// plug-in played at song tick t lands at t (converted from the host's
+// resolution) give or take the time it took to arrive.
+//
+// send() comes from the plug-in's timer thread; it only claims a slot of
+// storage reserved up front (several senders are safe). When the storage is
+// full further messages are dropped and counted.
+
+#include "host/HostPorts.h"
+#include "host/HostTransport.h"
+#include "realtime/MidiFile.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ptx::host {
+
+class RecordingPort final : public HostMidiPort {
+public:
+    struct Entry {
+        std::int64_t micros = 0; // host clock
+        std::uint32_t message = 0;
+    };
+
+    // [ui]
+    explicit RecordingPort(std::string name = "Recorder", std::size_t capacity = 200000);
+
+    // [any] The host-clock moment of song tick 0 (the transport's start).
+    void setOrigin(std::int64_t micros) noexcept { origin_.store(micros, std::memory_order_release); }
+
+    // [any]
+    const std::string& name() const noexcept override { return name_; }
+    std::uint64_t dropped() const noexcept override { return dropped_.load(std::memory_order_relaxed); }
+    // [rt]
+    bool send(std::uint32_t message) noexcept override;
+
+    // [ui] After the senders stopped: the messages in the order they arrived.
+    std::vector<Entry> entries() const;
+    // [ui] The recording as a file at `tempoMilli` (1/1000 bpm) and `meter`.
+    // Messages before the origin land on tick 0; data bytes are masked to 7
+    // bits so the file stays readable whatever a sender passed.
+    MidiFile toMidiFile(std::int32_t tempoMilli, HostMeter meter) const;
+
+    static constexpr std::int16_t kDivision = 480;
+
+private:
+    std::string name_;
+    std::unique_ptr<Entry[]> slots_;
+    std::size_t capacity_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::int64_t> origin_{0};
+};
+
+} // namespace ptx::host

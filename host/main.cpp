@@ -1,0 +1,87 @@
+// plektora-host: the reference host. Loads a VST 2 plug-in (Plektora.so by
+// default), offers it the host's real-time services through the exports
+// IOM, MEM, TM and MOSM, and plays a song or chart for some bars, recording
+// what the plug-in sends and, if asked, its audio.
+
+#include "host/HostSession.h"
+#include "library/LibraryPaths.h"
+#include "platform/Prompter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// The plug-in beside the executable, else the one of the build tree.
+std::filesystem::path defaultPlugin()
+{
+    const std::filesystem::path exe = ptx::currentExecutable();
+    std::vector<std::filesystem::path> candidates;
+    if (!exe.empty()) {
+        candidates.push_back(exe.parent_path() / "Plektora.so");
+        candidates.push_back(exe.parent_path().parent_path() / "plugin" / "Plektora.so");
+    }
+#ifdef PTX_BUILT_PLUGIN
+    candidates.emplace_back(PTX_BUILT_PLUGIN);
+#endif
+    std::error_code ec;
+    for (const auto& p : candidates)
+        if (std::filesystem::is_regular_file(p, ec))
+            return p;
+    return candidates.empty() ? std::filesystem::path("Plektora.so") : candidates.front();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"plektora-host: plays a song or chart through the Plektora plug-in"};
+    ptx::host::SessionOptions options;
+    std::string plugin, song, chart;
+    std::vector<std::string> assignments;
+    double rate = options.format.sampleRate;
+    app.add_option("--plugin", plugin, "The VST 2 plug-in to load (default: Plektora.so beside this program)");
+    auto* songOption = app.add_option("--song", song, "A song file (.ptx) to play");
+    app.add_option("--chart", chart, "A chart to play: plain text (.txt) or a chart file (.cht)")->excludes(songOption);
+    app.add_option("--tempo", options.tempo, "Tempo in beats per minute (default: the song's, else 120)")
+        ->check(CLI::Range(1, 999));
+    app.add_option("--bars", options.bars, "Bars to play")->check(CLI::Range(1, 32767))->capture_default_str();
+    app.add_option("--record", options.record, "Write what the plug-in sends as a Standard MIDI File");
+    app.add_option("--audio", options.audio, "Write the plug-in's outputs as a 16-bit stereo WAV file");
+    app.add_flag("--jack", options.jack, "Offer a JACK MIDI output port and follow with JACK transport");
+    app.add_option("--block", options.format.blockSize, "Audio block size in frames")
+        ->check(CLI::Range(16, 8192))->capture_default_str();
+    app.add_option("--rate", rate, "Sample rate in Hz")->check(CLI::Range(8000.0, 192000.0))->capture_default_str();
+    app.add_option("--tail", options.tailMillis, "Milliseconds after the stop for the last notes to end")
+        ->check(CLI::Range(0, 60000))->capture_default_str();
+    app.add_option("--set", assignments, "A Knob value for the song: CODE=VALUE (repeatable)");
+    CLI11_PARSE(app, argc, argv);
+
+    options.format.sampleRate = static_cast<float>(rate);
+    options.plugin = plugin.empty() ? defaultPlugin() : std::filesystem::path(plugin);
+    if (!song.empty() || !chart.empty())
+        options.song = ptx::host::SongRequest{song, chart, assignments};
+    else if (!assignments.empty()) {
+        std::cerr << "plektora-host: --set needs --song or --chart\n";
+        return 2;
+    }
+    try {
+        ptx::StderrPrompter prompter;
+        const ptx::host::SessionResult result = ptx::host::runSession(options, prompter, std::cerr);
+        if (!options.record.empty())
+            std::cout << "recorded " << result.messagesRecorded << " messages to " << options.record.string()
+                      << "\n";
+        if (result.messagesDropped > 0)
+            std::cerr << "plektora-host: " << result.messagesDropped << " messages could not be sent\n";
+        return 0;
+    } catch (const ptx::host::PluginLoadError& error) {
+        std::cerr << "plektora-host: " << error.what() << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "plektora-host: " << error.what() << "\n";
+        return 2;
+    }
+}

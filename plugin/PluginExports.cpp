@@ -1,0 +1,142 @@
+// The library's exported entry points. Compiled into Plektora.so only, so
+// that the tests link the entry logic (pluginMain) without these symbols.
+
+#include "knobs/PresetRegistryStore.h"
+#include "library/LibraryPaths.h"
+#include "library/RhythmLibrary.h"
+#include "platform/Profile.h"
+#include "platform/Prompter.h"
+#include "plugin/HostCheck.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/PtxPlugin.h"
+#include "plugin/hostlink/HostLink.h"
+#include "plugin/jack/JackHostServices.h"
+#include "plugin/outputs/InstrumentScanner.h"
+#include "realtime/RtTimer.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ptx {
+
+namespace {
+
+Profile readProfile()
+{
+    try {
+        return Profile::load(Profile::defaultPath());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: the profile could not be read (%s); defaults apply\n", error.what());
+        return Profile{};
+    }
+}
+
+// Until the editor brings its dialogs, messages go to the host's stderr.
+Prompter& processPrompter()
+{
+    static StderrPrompter prompter;
+    return prompter;
+}
+
+// The rhythm library of the process, opened by the first instance. Without
+// it the instances still play inline patterns; the reason is told once.
+RhythmLibrary* processLibrary(Prompter& prompter)
+{
+    static RhythmLibrary library;
+    static std::once_flag tried;
+    std::call_once(tried, [&] {
+        try {
+            LibraryPathOptions options;
+            options.anchor = ownLibraryPath();
+            library.OpenLibrary(resolveLibraryPaths(options));
+        } catch (const std::exception& error) {
+            prompter.message(std::string("The rhythm library could not be opened: ") + error.what());
+        }
+    });
+    return library.isOpen() ? &library : nullptr;
+}
+
+// Installed instruments: scanned once per process.
+const InstrumentList& processInstruments()
+{
+    static const InstrumentList list = scanInstruments(instrumentFolders(), ownLibraryPath());
+    return list;
+}
+
+// The knob files: the factory folder beside the library (or none found:
+// the user's own files only), the user data folder.
+KnobFolders knobFolders()
+{
+    KnobFolders folders;
+    folders.userDir = userDataDir(processEnvironment);
+    try {
+        LibraryPathOptions options;
+        options.anchor = ownLibraryPath();
+        folders.factoryDir = findFactoryDir(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: %s; factory knob defaults are not read\n", error.what());
+        folders.factoryDir = folders.userDir;
+    }
+    return folders;
+}
+
+PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibrary*& library)
+{
+    library = processLibrary(prompter);
+    PluginSetup setup;
+    setup.link = HostLink::acquire(&detectHostServices);
+    setup.timer = &RtTimer::shared();
+    setup.instruments = &processInstruments();
+    setup.presets = &PresetRegistryStore::process();
+    setup.stripStep = profile.tunable(kStripHoleStep);
+    try {
+        setup.knobFolders = knobFolders();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: %s; knob files are not read or written\n", error.what());
+    }
+    return setup;
+}
+
+vst2::AEffect* exportedMain(vst2::HostCallback host) noexcept
+{
+    try {
+        const std::string path = hostExecutablePath();
+        const Profile profile = readProfile();
+        const std::vector<std::string> names = acceptedHostNames(profile);
+        // Nothing of the process is set up for a host that is refused.
+        if (host == nullptr || !hostAccepted(path, names))
+            return pluginMain(host, {path, names, processPrompter(), nullptr});
+        RhythmLibrary* library = nullptr;
+        PluginSetup setup = processSetup(profile, processPrompter(), library);
+        return pluginMain(host, {path, names, processPrompter(), library, std::move(setup)});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: the instance could not be created: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "Plektora: the instance could not be created\n");
+    }
+    PtxPlugin::setCurrent(nullptr);
+    return nullptr;
+}
+
+} // namespace
+
+} // namespace ptx
+
+// The only two symbols the library exports. `main` is the entry name of the
+// original interface; Linux hosts look for `VSTPluginMain` first. A C++
+// function cannot be called main unless it returns int, hence the asm label.
+extern "C" __attribute__((visibility("default"))) ptx::vst2::AEffect* VSTPluginMain(ptx::vst2::HostCallback host)
+{
+    return ptx::exportedMain(host);
+}
+
+extern "C" __attribute__((visibility("default"))) ptx::vst2::AEffect* ptxLegacyMain(ptx::vst2::HostCallback host)
+    __asm__("main");
+
+extern "C" ptx::vst2::AEffect* ptxLegacyMain(ptx::vst2::HostCallback host)
+{
+    return ptx::exportedMain(host);
+}

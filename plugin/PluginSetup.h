@@ -1,0 +1,31 @@
+#pragma once
+// PluginSetup: what an instance is connected to besides its host callback —
+// the process's host link, the timer that drives port contexts, the list of
+// installed instruments, the knob files' folders and the profile's tunables.
+// The library's entry point fills it for the process; tests build their own
+// (a fake host's link, a manual timer, scratch folders).
+
+#include "knobs/KnobStore.h"
+#include "song/SongEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace ptx {
+
+class HostLink;
+class InstrumentList;
+class PresetRegistryStore;
+class RtTimer;
+
+struct PluginSetup {
+    std::shared_ptr<HostLink> link;              // null: the process link over no host services
+    RtTimer* timer = nullptr;                    // null: the process timer
+    const InstrumentList* instruments = nullptr; // null: none installed
+    std::optional<KnobFolders> knobFolders;      // none: no knob file is read or written
+    PresetRegistryStore* presets = nullptr;
+    std::int32_t stripStep = kStripHoleStep.defaultValue;
+};
+
+} // namespace ptx

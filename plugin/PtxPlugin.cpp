@@ -1,0 +1,440 @@
+#include "plugin/PtxPlugin.h"
+
+#include "platform/ByteStream.h"
+#include "platform/Prompter.h"
+#include "plugin/PluginOutput.h"
+#include "plugin/hostlink/HostLink.h"
+#include "realtime/RtContext.h"
+#include "realtime/RtTimer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace ptx {
+
+namespace {
+
+// Knob 12: the output MIDI channel. Its table range includes 0, but an output
+// needs a real channel.
+constexpr int kOutputChannelKnob = 12;
+
+// Until the host link runs, the audio clock counts 1920 ticks per quarter
+// with no bar offset, as with a host that offers no real-time services.
+constexpr std::int32_t kDefaultTicksPerQuarter = 1920;
+
+void silence(float** outputs, std::int32_t frames) noexcept
+{
+    if (outputs == nullptr || frames <= 0)
+        return;
+    for (int channel = 0; channel < 2; ++channel)
+        if (outputs[channel] != nullptr)
+            std::fill_n(outputs[channel], frames, 0.0f);
+}
+
+// Plays back the messages a scratch read showed, for a chunk that was refused.
+void replay(const ScriptedPrompter& from, Prompter& to)
+{
+    for (const ScriptedPrompter::Shown& shown : from.shown()) {
+        if (shown.kind == ScriptedPrompter::Kind::Message)
+            to.message(shown.text);
+        else if (shown.kind == ScriptedPrompter::Kind::Warning)
+            to.warning(shown.text);
+    }
+}
+
+} // namespace
+
+// The audio clock drives the engine (and, with the instrument context, the
+// context) through this.
+class PtxPlugin::ClockTarget final : public BlockTarget {
+public:
+    explicit ClockTarget(SongEngine& engine) noexcept : engine_(engine) {}
+    bool playing() const noexcept override { return engine_.playing(); }
+    void stop() noexcept override { engine_.stop(); }
+    void startAt(Tick tick) noexcept override
+    {
+        if (RtContext* context = engine_.context())
+            context->locate(tick);
+        engine_.start(tick);
+    }
+    void generate(Tick from, Tick to) noexcept override
+    {
+        if (RtContext* context = engine_.context())
+            engine_.renderRange(from, to, *context);
+    }
+    void advanceIdle(Millis) noexcept override {}
+
+private:
+    SongEngine& engine_;
+};
+
+// The last-state chart of the knob files is the engine's chart.
+class PtxPlugin::EngineLastChart final : public LastChartFile {
+public:
+    explicit EngineLastChart(SongEngine& engine) noexcept : engine_(engine) {}
+    bool loadLastChart(const std::filesystem::path& path) override { return engine_.loadChart(path); }
+    bool saveLastChart(const std::filesystem::path& path) override { return engine_.saveChart(path); }
+    std::int32_t chartChangeCount() const override { return engine_.chart().changeCount(); }
+
+private:
+    SongEngine& engine_;
+};
+
+PtxPlugin::PtxPlugin(vst2::HostCallback host, RhythmLibrary* library, Prompter& prompter, PluginSetup setup)
+    : AudioEffectX(host, 0, 0),
+      prompter_(prompter),
+      library_(library),
+      engine_(library, prompter),
+      link_(setup.link != nullptr ? std::move(setup.link) : HostLink::acquire(nullptr))
+{
+    hostVersion_ = static_cast<std::int32_t>(callHost(vst2::audioMasterVersion));
+    declare();
+    try {
+        setEditor(new PtxEditor(*this), false); // announced once the editor window exists
+        finishConstruction(setup);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: the instance could not be set up: %s\n", error.what());
+        failed_ = true;
+    }
+}
+
+PtxPlugin::~PtxPlugin()
+{
+    // First off the link: no real-time call reaches the instance while it
+    // is taken apart.
+    link_->unregisterClient(*this);
+    PtxPlugin* self = this;
+    current_.compare_exchange_strong(self, nullptr); // no dangling current instance
+    engine_.stop();
+    if (output_ != nullptr) {
+        output_->context().stop();
+        engine_.detachContext();
+    }
+    if (knobStore_ != nullptr) {
+        try {
+            knobStore_->close();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Plektora: the last state could not be saved: %s\n", error.what());
+        }
+    }
+    {
+        ExclusiveGuard guard(lock_);
+        instrumentReady_.store(false);
+        instrument_.reset();
+    }
+    output_.reset();
+}
+
+void PtxPlugin::declare()
+{
+    setNumInputs(0);
+    setNumOutputs(2);
+    setFlag(vst2::effFlagsCanReplacing, true);
+    setFlag(vst2::effFlagsHasVu, false);
+    setFlag(vst2::effFlagsHasClip, false);
+    setFlag(vst2::effFlagsIsSynth, true);
+    setFlag(vst2::effFlagsProgramChunks, true);
+    setUniqueID(plugin_id::kUniqueId);
+    setVersion(plugin_id::kEffectVersion);
+}
+
+void PtxPlugin::finishConstruction(const PluginSetup& setup)
+{
+    engine_.setStripStep(setup.stripStep);
+    if (setup.knobFolders) {
+        lastChart_ = std::make_unique<EngineLastChart>(engine_);
+        knobStore_ = std::make_unique<KnobStore>(engine_.knobs(), *setup.knobFolders, setup.presets, lastChart_.get());
+        knobStore_->open();
+        if (!knobStore_->lastError().empty())
+            std::fprintf(stderr, "Plektora: %s\n", knobStore_->lastError().c_str());
+    }
+    openOutput(setup);
+    if (failed_)
+        return;
+    KnobSet& knobs = engine_.knobs();
+    KnobCatalog& catalog = knobs.catalog();
+    catalog.setRange(kOutputChannelKnob, 1, catalog.info(kOutputChannelKnob).max);
+    catalog.setDefault(kOutputChannelKnob, 1);
+    if (knobs.value(kOutputChannelKnob) < 1)
+        knobs.setValue(kOutputChannelKnob, 1); // clamped and notified like any change
+    output_->context().start();
+    output_->openConfigured(OutputChoice{}, prompter_);
+    putOutputBlock();
+    suspend();
+    link_->registerClient(*this);
+}
+
+void PtxPlugin::openOutput(const PluginSetup& setup)
+{
+    RtTimer& timer = setup.timer != nullptr ? *setup.timer : RtTimer::shared();
+    output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments);
+    if (!engine_.attachContext(output_->context(), &link_->tempoMap())) {
+        std::fprintf(stderr, "Plektora: the output context could not be opened\n");
+        output_.reset();
+        failed_ = true;
+    }
+}
+
+// The song's output block travels as the engine's extension block; the
+// engine keeps it opaque and this side gives it meaning.
+void PtxPlugin::putOutputBlock()
+{
+    if (output_ != nullptr)
+        engine_.extension() = SongExtensionBlock{kOutputBlockTag, output_->encodedBlock()};
+}
+
+void PtxPlugin::takeOutputBlock()
+{
+    const std::optional<SongExtensionBlock>& extension = engine_.extension();
+    if (output_ != nullptr && extension && extension->tag == kOutputBlockTag) {
+        try {
+            MemoryByteStream in(extension->bytes);
+            output_->applyBlock(readOutputBlock(in, output_->block()), prompter_);
+        } catch (const StreamError& error) {
+            // The rest of the song is sound: it stays, the output stays as it was.
+            std::fprintf(stderr, "Plektora: the song's output block is damaged (%s); the output stays\n", error.what());
+        }
+    }
+    putOutputBlock();
+}
+
+// ---- Dispatcher --------------------------------------------------------------
+
+std::intptr_t PtxPlugin::dispatcher(const vst2::DispatchCall& call)
+{
+    std::intptr_t answer = AudioEffectX::dispatcher(call);
+    if (instrument_ != nullptr)
+        answer = forward(call, answer);
+    // Hosts stop idling a plug-in that answers 0 once.
+    return call.opcode == vst2::effIdle ? 1 : answer;
+}
+
+std::intptr_t PtxPlugin::forward(const vst2::DispatchCall& call, std::intptr_t ownAnswer)
+{
+    SharedGuard guard(lock_);
+    if (instrument_ == nullptr)
+        return ownAnswer;
+    if (call.opcode == vst2::effProcessEvents) {
+        instrument_->receiveHostEvents(static_cast<vst2::VstEvents*>(call.ptr));
+        return ownAnswer;
+    }
+    return instrument_->forwards(call.opcode) ? instrument_->dispatch(call) : ownAnswer;
+}
+
+void PtxPlugin::setInstrument(std::unique_ptr<HostedInstrument> instrument)
+{
+    ExclusiveGuard guard(lock_);
+    instrument_ = std::move(instrument);
+    if (instrument_ != nullptr)
+        instrument_->setSuspended(suspended());
+    instrumentReady_.store(instrument_ != nullptr, std::memory_order_release);
+}
+
+void PtxPlugin::suspend()
+{
+    suspended_.store(true, std::memory_order_relaxed);
+    if (RtContext* context = engine_.context())
+        context->setSuspended(true);
+    if (instrument_ != nullptr) {
+        SharedGuard guard(lock_);
+        if (instrument_ != nullptr)
+            instrument_->setSuspended(true);
+    }
+}
+
+void PtxPlugin::resume()
+{
+    suspended_.store(false, std::memory_order_relaxed);
+    if (RtContext* context = engine_.context())
+        context->setSuspended(false);
+    if (instrument_ != nullptr) {
+        SharedGuard guard(lock_);
+        if (instrument_ != nullptr)
+            instrument_->setSuspended(false);
+    }
+    callHost(vst2::audioMasterWantMidi, 0, 1);
+}
+
+// ---- Chunks --------------------------------------------------------------------
+
+std::int32_t PtxPlugin::getChunk(void** data, bool /*isPreset: bank and program carry the same song*/)
+{
+    *data = nullptr;
+    chunk_.clear();
+    ByteArrayStream out(std::move(chunk_)); // keeps the capacity, so the address stays while it fits
+    try {
+        engine_.writeSong(out);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Plektora: the song state could not be written: %s\n", error.what());
+        chunk_ = out.takeBytes();
+        chunk_.clear();
+        return 0;
+    }
+    chunk_ = out.takeBytes();
+    *data = chunk_.data();
+    return static_cast<std::int32_t>(chunk_.size());
+}
+
+std::int32_t PtxPlugin::setChunk(void* data, std::int32_t byteSize, bool /*isPreset*/)
+{
+    if (data == nullptr || byteSize <= 0) {
+        ++rejectedChunks_;
+        return 0;
+    }
+    return loadChunk({static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize)}) ? 1 : 0;
+}
+
+bool PtxPlugin::loadChunk(std::span<const std::uint8_t> bytes)
+{
+    // The song reader keeps what it read before a damage; a refused chunk must
+    // leave the instance as it was, so the chunk is read into a scratch engine
+    // first and only a chunk that reads whole reaches the real one.
+    ScriptedPrompter scratchPrompter;
+    {
+        SongEngine scratch(library_, scratchPrompter);
+        MemoryByteStream probe(bytes);
+        if (!scratch.readSong(probe).ok) {
+            replay(scratchPrompter, prompter_);
+            ++rejectedChunks_;
+            return false;
+        }
+    }
+    ByteArrayStream backup;
+    engine_.writeSong(backup);
+    ExclusiveGuard guard(lock_); // the document is replaced
+    MemoryByteStream in(bytes);
+    if (engine_.readSong(in).ok) {
+        takeOutputBlock();
+        return true;
+    }
+    engine_.readSong(backup);
+    ++rejectedChunks_;
+    return false;
+}
+
+// ---- Answers -------------------------------------------------------------------
+
+std::int32_t PtxPlugin::processEvents(vst2::VstEvents* /*events*/)
+{
+    return 1; // the host's MIDI is accepted and ignored (forwarding drops it)
+}
+
+bool PtxPlugin::getOutputProperties(std::int32_t /*index*/, vst2::VstPinProperties* properties)
+{
+    if (properties == nullptr)
+        return false;
+    *properties = {};
+    vst2::copyHostString(properties->label, plugin_id::kPinLabel, vst2::kVstMaxLabelLen);
+    vst2::copyHostString(properties->shortLabel, plugin_id::kPinLabel, vst2::kVstMaxShortLabelLen);
+    properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
+    return true;
+}
+
+bool PtxPlugin::getInputProperties(std::int32_t, vst2::VstPinProperties*) { return false; }
+
+bool PtxPlugin::getEffectName(char* text)
+{
+    vst2::copyHostString(text, plugin_id::kEffectName, vst2::kVstMaxEffectNameLen);
+    return true;
+}
+
+bool PtxPlugin::getVendorString(char* text)
+{
+    vst2::copyHostString(text, plugin_id::kVendor, vst2::kVstMaxVendorStrLen);
+    return true;
+}
+
+bool PtxPlugin::getProductString(char* text)
+{
+    vst2::copyHostString(text, plugin_id::kProduct, vst2::kVstMaxProductStrLen);
+    return true;
+}
+
+std::int32_t PtxPlugin::canDo(const char* text)
+{
+    // Exact, case-sensitive names only.
+    return std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1;
+}
+
+// ---- Audio -----------------------------------------------------------------------
+
+void PtxPlugin::process(float** inputs, float** outputs, std::int32_t frames) noexcept
+{
+    (void)inputs;
+    processBlock(outputs, frames, false);
+}
+
+void PtxPlugin::processReplacing(float** inputs, float** outputs, std::int32_t frames) noexcept
+{
+    (void)inputs;
+    processBlock(outputs, frames, true);
+}
+
+void PtxPlugin::processBlock(float** outputs, std::int32_t frames, bool replacing) noexcept
+{
+    const BlockTime time = validateTimeInfo(hostTime(kBlockTimeMask));
+    if (replacing)
+        silence(outputs, frames);
+    if (!instrumentReady_.load(std::memory_order_acquire)) {
+        clock_.skipBlock(time);
+        return;
+    }
+    TrySharedGuard guard(lock_);
+    if (!guard || instrument_ == nullptr) {
+        // The instrument is being replaced: a silent block, never a wait.
+        skippedBlocks_.fetch_add(1, std::memory_order_relaxed);
+        clock_.skipBlock(time);
+        return;
+    }
+    ClockTarget target(engine_);
+    clock_.runBlock(time, kDefaultTicksPerQuarter, Tick{0}, frames, target);
+    instrument_->render(nullptr, outputs, frames, replacing);
+}
+
+// ---- Host clock -------------------------------------------------------------------
+
+void PtxPlugin::hostStarted(Tick tick) noexcept
+{
+    if (instrumentReady_.load(std::memory_order_acquire))
+        return;
+    if (RtContext* context = engine_.context()) {
+        context->locate(tick);
+        context->start();
+    }
+    engine_.start(tick);
+}
+
+void PtxPlugin::hostStopped() noexcept
+{
+    if (instrumentReady_.load(std::memory_order_acquire))
+        return;
+    if (RtContext* context = engine_.context())
+        context->stop(); // the player releases what still sounds
+    engine_.stop();
+}
+
+void PtxPlugin::hostLocated(Tick tick) noexcept
+{
+    // The engine renders on from where it stopped: after a jump it must
+    // start again at the new position, and what was queued for the old one
+    // must not play.
+    if (!engine_.playing())
+        return;
+    hostStopped();
+    hostStarted(tick);
+}
+
+void PtxPlugin::hostTickRange(Tick from, Tick to) noexcept
+{
+    if (instrumentReady_.load(std::memory_order_acquire))
+        return;
+    TrySharedGuard guard(lock_);
+    if (!guard)
+        return; // the document is being replaced
+    if (RtContext* context = engine_.context())
+        engine_.renderRange(from, to, *context);
+}
+
+} // namespace ptx

@@ -1,0 +1,263 @@
+// Whole runs of the built plektora-host with the built Plektora.so: the
+// acceptance (a chart played for 16 bars is recorded note for note as the
+// offline render has it), the audio file, the host check under copied
+// executable names, and JACK when a server can be started.
+
+#include "tests/host/MidiNotes.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef PTX_HOST_TEST_JACK
+#include "tests/hostlink/JackServer.h"
+#endif
+
+namespace ptx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHost = PTX_HOST_PATH;
+const std::string kPlugin = PTX_PLUGIN_PATH;
+const std::string kChart = std::string(PTX_SOURCE_DIR) + "/examples/wagon-road.txt";
+
+// Every run gets fresh user folders: the default accepted host names, no
+// user library or last state from earlier runs.
+class HostFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::path(PTX_TEST_TMP) / ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "config");
+        fs::create_directories(dir / "data");
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+
+    ProgramResult host(std::vector<std::string> args, const std::string& program = kHost, int timeout = 100)
+    {
+        args.insert(args.begin(), {"--plugin", plugin});
+        return runProgram(program, args, timeout);
+    }
+
+    std::string file(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    std::string plugin = PTX_FAKE_PLUGIN_PATH;
+};
+
+// Runs with the real plug-in.
+class HostRun : public HostFolders {
+protected:
+    void SetUp() override
+    {
+        if (kPlugin.empty() || !fs::exists(kPlugin))
+            GTEST_SKIP() << "Plektora.so is not built";
+        HostFolders::SetUp();
+        plugin = kPlugin;
+    }
+};
+
+std::string describe(const HeardNote& n)
+{
+    std::ostringstream s;
+    s << "ch " << n.channel << " pitch " << n.pitch << " vel " << n.velocity << " at " << n.ms << " ms";
+    return s.str();
+}
+
+TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
+{
+    // 120 bpm: the offline render counts a strum's milliseconds at 120 bpm
+    // (its file has no tempo), so only at that tempo do its ticks read as
+    // the milliseconds a real-time strum takes.
+    constexpr int kBpm = 120;
+    constexpr int kBars = 16;
+    const std::string rendered = file("render.mid"), recorded = file("recorded.mid");
+    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", rendered}, 60);
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const ProgramResult run =
+        host({"--chart", kChart, "--tempo", std::to_string(kBpm), "--bars", std::to_string(kBars), "--record", recorded});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("could not be sent"), std::string::npos) << run.err;
+
+    // Notes of the 16 bars, leaving out the last quarter, where a stroke may
+    // straddle the stop.
+    const double limit = kBars * 4 * 60000.0 / kBpm - 60000.0 / kBpm;
+    std::vector<HeardNote> expected = noteOns(rendered, kBpm);
+    std::erase_if(expected, [&](const HeardNote& n) { return n.ms >= limit; });
+    const std::vector<HeardNote> heard = noteOns(recorded, kBpm);
+    ASSERT_GT(expected.size(), 50u) << "the render holds too few notes to compare";
+    ASSERT_GE(heard.size(), expected.size()) << "notes are missing from the recording";
+
+    // The real-time path sends a stroke at the first 2 ms timer period after
+    // its tick and each later string at the first period after its time,
+    // reading a host position published every 0.5 ms: every note leaves a
+    // few milliseconds late, the same few for the whole run (the timer's
+    // phase against the host's start is fixed). That latency is measured
+    // (the median) and bounded; the performance itself — every onset
+    // against the render — must then agree within 3 ms.
+    std::vector<double> lateness;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const HeardNote& e = expected[i];
+        const HeardNote& h = heard[i];
+        ASSERT_TRUE(e.pitch == h.pitch && e.channel == h.channel && e.velocity == h.velocity)
+            << "note " << i << ": rendered " << describe(e) << ", recorded " << describe(h);
+        lateness.push_back(h.ms - e.ms);
+    }
+    std::vector<double> sorted = lateness;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double latency = sorted[sorted.size() / 2];
+    EXPECT_GE(latency, 0.0);
+    EXPECT_LE(latency, 6.5) << "the output path is later than two timer periods and a publication";
+    // A thread that misses its period (the machine is busy) sends late; the
+    // run must still keep nine notes in ten within 3 ms.
+    double worst = 0;
+    std::size_t onTime = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double off = std::abs(lateness[i] - latency);
+        onTime += off <= 3.0 ? 1 : 0;
+        worst = std::max(worst, off);
+    }
+    EXPECT_GE(onTime * 10, expected.size() * 9)
+        << onTime << " of " << expected.size() << " onsets within 3 ms; the worst " << worst << " ms off";
+    RecordProperty("output_latency_ms", std::to_string(latency));
+    if (heard.size() > expected.size()) {
+        EXPECT_GE(heard[expected.size()].ms, limit - 3.0) << "an extra note inside the compared bars";
+    }
+    RecordProperty("worst_onset_difference_ms", std::to_string(worst));
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+           static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+struct WavFile {
+    std::uint32_t rate = 0;
+    std::uint32_t frames = 0;
+    std::vector<std::int16_t> samples;
+};
+
+WavFile readWav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WavFile wav;
+    EXPECT_GE(b.size(), 44u);
+    if (b.size() < 44)
+        return wav;
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(b.substr(36, 4), "data");
+    wav.rate = le32(b, 24);
+    wav.frames = le32(b, 40) / 4;
+    EXPECT_EQ(b.size(), 44u + wav.frames * 4u);
+    for (std::size_t at = 44; at + 1 < b.size(); at += 2)
+        wav.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8));
+    return wav;
+}
+
+// 2 bars of 4/4 at 240 bpm = 2 s, plus a 500 ms tail: 2.5 s of 256-frame
+// blocks at 48 kHz = 469 blocks (the last one partly past the end).
+const std::vector<std::string> kShortAudioRun = {"--chart", kChart, "--tempo", "240", "--bars", "2", "--tail", "500",
+                                                 "--rate", "48000", "--block", "256"};
+constexpr std::uint32_t kShortAudioFrames = 469u * 256u;
+
+TEST_F(HostFolders, AudioBlocksCarryASteadySamplePosition)
+{
+    std::vector<std::string> args = kShortAudioRun;
+    args.insert(args.end(), {"--audio", file("out.wav")});
+    const ProgramResult run = host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const WavFile wav = readWav(file("out.wav"));
+    EXPECT_EQ(wav.rate, 48000u);
+    EXPECT_EQ(wav.frames, kShortAudioFrames);
+    // The stand-in writes 0.25 while each playing block starts exactly one
+    // block after the previous one, -0.25 after a jump.
+    const auto jumped = std::count(wav.samples.begin(), wav.samples.end(), std::int16_t{-8192});
+    EXPECT_EQ(jumped, 0);
+    EXPECT_EQ(std::count(wav.samples.begin(), wav.samples.end(), std::int16_t{8192}),
+              static_cast<std::ptrdiff_t>(wav.samples.size()));
+}
+
+TEST_F(HostFolders, PlaysWhatThePlugInSendsAtTheSongPosition)
+{
+    // The stand-in sends a note at every quarter the song position passes.
+    const ProgramResult run = host({"--tempo", "240", "--bars", "2", "--record", file("quarters.mid")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<HeardNote> notes = noteOns(file("quarters.mid"), 240);
+    ASSERT_GE(notes.size(), 8u);
+    for (std::size_t q = 0; q < 8; ++q)
+        EXPECT_NEAR(notes[q].ms, q * 250.0, 3.0) << "quarter " << q;
+}
+
+TEST_F(HostRun, AudioRunsBlocksForTheWholeRunIntoAWavFile)
+{
+    std::vector<std::string> args = kShortAudioRun;
+    args.insert(args.end(), {"--audio", file("out.wav")});
+    const ProgramResult run = host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const WavFile wav = readWav(file("out.wav"));
+    EXPECT_EQ(wav.rate, 48000u);
+    EXPECT_EQ(wav.frames, kShortAudioFrames);
+}
+
+TEST_F(HostRun, HostCheckUnderCopiedNames)
+{
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    for (const Case c : {Case{"MyCubase.exe", true}, Case{"cubase32.exe", false}}) {
+        const fs::path copy = dir / c.name;
+        fs::copy_file(kHost, copy, fs::copy_options::overwrite_existing);
+        const ProgramResult run = host({"--bars", "1", "--tempo", "480", "--tail", "0"}, copy.string());
+        if (c.accepted) {
+            EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+        } else {
+            EXPECT_NE(run.exitCode, 0) << c.name;
+            EXPECT_NE(run.err.find("Sorry, Plektora requires Cubase to run properly!"), std::string::npos)
+                << c.name << ": " << run.err;
+            EXPECT_NE(run.err.find("refused to start"), std::string::npos) << c.name << ": " << run.err;
+        }
+    }
+}
+
+TEST_F(HostFolders, BadInputIsReportedWithoutLoadingAnything)
+{
+    const ProgramResult missing = host({"--chart", file("missing.txt")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
+    const ProgramResult noPlugin = runProgram(kHost, {"--plugin", file("none.so"), "--bars", "1"}, 30);
+    EXPECT_EQ(noPlugin.exitCode, 1);
+    EXPECT_NE(noPlugin.err.find("cannot load"), std::string::npos) << noPlugin.err;
+}
+
+#ifdef PTX_HOST_TEST_JACK
+TEST_F(HostFolders, PlaysThroughAJackPort)
+{
+    if (!JackServer::installed())
+        GTEST_SKIP() << "jackd is not installed";
+    JackServer server(48000, 256);
+    ASSERT_TRUE(server.ok()) << "jackd did not start";
+    setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+    const ProgramResult run = host({"--jack", "--chart", kChart, "--tempo", "240", "--bars", "2"});
+    unsetenv("JACK_DEFAULT_SERVER");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("could not be sent"), std::string::npos) << run.err;
+}
+#endif
+
+} // namespace
+} // namespace ptx::test
