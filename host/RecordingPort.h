@@ -1,7 +1,7 @@
 #pragma once
 // RecordingPort: the MIDI output behind `plektora-host --record`. Every
 // message is stamped with the host clock when it arrives; the recording is
-// written as a Standard MIDI File in musical time — format 0, 480 ticks per
+// written as a Standard MIDI File in musical time — format 0, 1920 ticks per
 // quarter, the host's tempo and meter in the track — so that a note the
 // plug-in played at song tick t lands at t (converted from the host's
 // resolution) give or take the time it took to arrive.
@@ -49,7 +49,7 @@ public:
     // bits so the file stays readable whatever a sender passed.
     MidiFile toMidiFile(std::int32_t tempoMilli, HostMeter meter) const;
 
-    static constexpr std::int16_t kDivision = 480;
+    static constexpr std::int16_t kDivision = 1920; // the host's own resolution: 0.26 ms at 120 bpm
 
 private:
     std::string name_;

@@ -15,6 +15,7 @@
 #include "realtime/RtTimer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -92,6 +93,13 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     setup.instruments = &processInstruments();
     setup.presets = &PresetRegistryStore::process();
     setup.stripStep = profile.tunable(kStripHoleStep);
+    // Hosts may exit without closing their instances. The timer thread
+    // would then go on dispatching them while the process-wide objects they
+    // read (Knob catalogue, host link, preset registry — all set up by now)
+    // are destroyed: registered after them, this handler runs before their
+    // destructors and stops it.
+    static const bool timerStopsAtExit = std::atexit([] { RtTimer::shared().shutDown(); }) == 0;
+    (void)timerStopsAtExit;
     try {
         setup.knobFolders = knobFolders();
     } catch (const std::exception& error) {

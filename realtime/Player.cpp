@@ -239,7 +239,11 @@ void Player::deliver(const RtEvent& event, bool muted) noexcept
         postDisplay({1, byte7(shown), std::uint8_t(m.isNoteOff() ? 0 : m.data2), 0});
     }
     m.status = std::uint8_t(m.status & 0xF0);
-    dispatcher_.dispatch(m, now(), muted);
+    const Millis t = now();
+    dispatcher_.dispatch(m, t, muted);
+    // A stroke's first string is due at once: it leaves with the event, not
+    // at the next follow a timer period later.
+    generator_.service(t);
 }
 
 void Player::followPosition(Tick) noexcept

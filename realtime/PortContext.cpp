@@ -174,14 +174,30 @@ void PortContext::deliverDue(Tick position) noexcept
 {
     EventQueue& queue = readBankQueues().events;
     RtEvent event;
+    const Millis wake = now();
+    const Millis wakeMillis = tickToMillis(position);
     // Bounded even while a producer keeps inserting; ends when the player
     // stops this context from inside a delivery.
     for (std::size_t n = queue.capacity(); n > 0 && running(); --n) {
         if (queue.tryPopDue(position, event, kTries) != EventQueue::Pop::Popped)
-            return;
+            break;
         follow(); // before the first event of this dispatch
+        // An event became due somewhere inside the last period: the player
+        // times it (and the strings of its stroke) from that moment, so the
+        // timer's period is not added to every string of a strum.
+        setNow(dueTime(wake, wakeMillis, event.tick));
         output().deliver(event, suspended());
     }
+    setNow(wake);
+}
+
+// The clock time at which `tick` was reached, counted back from the wake-up
+// along the tempo map; never before the latest period the timer may have
+// taken, never after the wake-up.
+Millis PortContext::dueTime(Millis wake, Millis wakeMillis, Tick tick) const noexcept
+{
+    const std::int32_t late = (wakeMillis - tickToMillis(tick)).value;
+    return wake - Millis{std::clamp(late, 0, 2 * config::kTimerPeriod.value)};
 }
 
 void PortContext::deliverDueSideEvents(Tick position) noexcept

@@ -77,6 +77,7 @@ private:
     void dispatch() noexcept;
     void follow() noexcept;
     void deliverDue(Tick position) noexcept;
+    Millis dueTime(Millis wake, Millis wakeMillis, Tick tick) const noexcept;
     void deliverDueSideEvents(Tick position) noexcept;
     void switchReadBank() noexcept;
     void finishDrain() noexcept;

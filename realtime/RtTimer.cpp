@@ -71,7 +71,7 @@ void RtTimer::attach()
         std::lock_guard guard(listLock_);
         list_.reserve(static_cast<std::size_t>(attached_));
     }
-    if (mode_ == Mode::Thread && !thread_.joinable()) {
+    if (mode_ == Mode::Thread && !thread_.joinable() && !shutDown_) {
         quit_.store(false, std::memory_order_release);
         thread_ = std::thread([this] { run(); });
         threadAlive_.store(true, std::memory_order_release);
@@ -83,6 +83,18 @@ void RtTimer::detach()
     std::lock_guard life(lifecycle_);
     attached_ = std::max(attached_ - 1, 0);
     if (attached_ == 0 && thread_.joinable()) {
+        quit_.store(true, std::memory_order_release);
+        wake();
+        thread_.join();
+        threadAlive_.store(false, std::memory_order_release);
+    }
+}
+
+void RtTimer::shutDown()
+{
+    std::lock_guard life(lifecycle_);
+    shutDown_ = true;
+    if (thread_.joinable()) {
         quit_.store(true, std::memory_order_release);
         wake();
         thread_.join();

@@ -53,6 +53,12 @@ public:
     void attach();
     void detach();
 
+    // [ui] Ends the thread for good: no period runs after this returns and
+    // contexts opened later never tick. For process exit, when a host quits
+    // without closing its instances and the process-wide objects the
+    // contexts read are about to be destroyed.
+    void shutDown();
+
     // [any] Start and stop dispatching a context (idempotent).
     void add(PortContext& context) noexcept;
     void remove(PortContext& context) noexcept;
@@ -85,6 +91,7 @@ private:
     int attached_ = 0;
     std::thread thread_;
     std::atomic<bool> quit_{false};
+    bool shutDown_ = false; // under lifecycle_
     std::atomic<std::uint32_t> wakeups_{0};
 
     bool onPeriodThread() const noexcept;

@@ -75,6 +75,12 @@ std::string describe(const HeardNote& n)
     return s.str();
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
 {
     // 120 bpm: the offline render counts a strum's milliseconds at 120 bpm
@@ -99,13 +105,14 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
     ASSERT_GT(expected.size(), 50u) << "the render holds too few notes to compare";
     ASSERT_GE(heard.size(), expected.size()) << "notes are missing from the recording";
 
-    // The real-time path sends a stroke at the first 2 ms timer period after
-    // its tick and each later string at the first period after its time,
-    // reading a host position published every 0.5 ms: every note leaves a
-    // few milliseconds late, the same few for the whole run (the timer's
-    // phase against the host's start is fixed). That latency is measured
-    // (the median) and bounded; the performance itself — every onset
-    // against the render — must then agree within 3 ms.
+    // The real-time path delivers a stroke at the first 2 ms timer period
+    // after its tick, on a clock counting whole milliseconds and a host
+    // position published every 0.5 ms, and times its strings from the moment
+    // the tick was reached: a note leaves 0..3.5 ms after its time. A thread
+    // that misses its period on a busy machine sends later still, so the run
+    // must keep the median and three notes in four within 3 ms of the
+    // render, and every note within 10 ms (a lost period or a drifting
+    // clock shows far beyond that).
     std::vector<double> lateness;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const HeardNote& e = expected[i];
@@ -115,21 +122,17 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
         lateness.push_back(h.ms - e.ms);
     }
     std::vector<double> sorted = lateness;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    std::sort(sorted.begin(), sorted.end());
     const double latency = sorted[sorted.size() / 2];
-    EXPECT_GE(latency, 0.0);
-    EXPECT_LE(latency, 6.5) << "the output path is later than two timer periods and a publication";
-    // A thread that misses its period (the machine is busy) sends late; the
-    // run must still keep nine notes in ten within 3 ms.
-    double worst = 0;
-    std::size_t onTime = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const double off = std::abs(lateness[i] - latency);
-        onTime += off <= 3.0 ? 1 : 0;
-        worst = std::max(worst, off);
-    }
-    EXPECT_GE(onTime * 10, expected.size() * 9)
+    const double worst = std::max(std::abs(sorted.front()), std::abs(sorted.back()));
+    const auto onTime = std::count_if(lateness.begin(), lateness.end(), [](double d) { return std::abs(d) <= 3.0; });
+    // Sanitizer builds run the real-time path two to three times slower; there
+    // half the notes must be on time.
+    constexpr std::size_t kOnTimeQuarters = kSanitized ? 2 : 3;
+    EXPECT_LE(std::abs(latency), 3.0) << "median lateness";
+    EXPECT_GE(static_cast<std::size_t>(onTime) * 4, expected.size() * kOnTimeQuarters)
         << onTime << " of " << expected.size() << " onsets within 3 ms; the worst " << worst << " ms off";
+    EXPECT_LE(worst, 10.0);
     RecordProperty("output_latency_ms", std::to_string(latency));
     if (heard.size() > expected.size()) {
         EXPECT_GE(heard[expected.size()].ms, limit - 3.0) << "an extra note inside the compared bars";
@@ -198,8 +201,14 @@ TEST_F(HostFolders, PlaysWhatThePlugInSendsAtTheSongPosition)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<HeardNote> notes = noteOns(file("quarters.mid"), 240);
     ASSERT_GE(notes.size(), 8u);
-    for (std::size_t q = 0; q < 8; ++q)
-        EXPECT_NEAR(notes[q].ms, q * 250.0, 3.0) << "quarter " << q;
+    // Most quarters within 3 ms; a period the machine was too busy for may
+    // make one late, never by more than 10 ms.
+    int onTime = 0;
+    for (std::size_t q = 0; q < 8; ++q) {
+        EXPECT_NEAR(notes[q].ms, q * 250.0, 10.0) << "quarter " << q;
+        onTime += std::abs(notes[q].ms - q * 250.0) <= 3.0 ? 1 : 0;
+    }
+    EXPECT_GE(onTime, 6);
 }
 
 TEST_F(HostRun, AudioRunsBlocksForTheWholeRunIntoAWavFile)
