@@ -24,15 +24,7 @@ namespace {
 constexpr int kDurationKnob = 74; // CHmd
 constexpr int kBalanceKnob = 75;  // CHmb
 
-struct Message {
-    int track;
-    int tick;
-    std::vector<int> bytes;
-    bool isNoteOn() const { return bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90; }
-    bool isNoteOff() const { return bytes.size() == 3 && (bytes[0] & 0xF0) == 0x80; }
-    bool isLyric() const { return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0x05; }
-    std::string lyric() const { return std::string(bytes.begin() + 3, bytes.end()); } // one length byte
-};
+using Message = test::MidoMessage;
 
 // Writes the file and reads it back with mido.
 std::vector<Message> exportAndRead(std::span<const std::pair<Chord, std::int32_t>> chords, const KnobSet* knobs,
@@ -43,10 +35,7 @@ std::vector<Message> exportAndRead(std::span<const std::pair<Chord, std::int32_t
     const auto path = test::songScratchDir() / "chords.mid";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(out.bytes().data()), static_cast<std::streamsize>(out.bytes().size()));
-    std::vector<Message> messages;
-    for (const auto& m : nlohmann::json::parse(test::runMidoDump(path.string())))
-        messages.push_back({m["track"], m["tick"], m["bytes"].get<std::vector<int>>()});
-    return messages;
+    return test::readMidoMessages(path.string());
 }
 
 Chord voiced(std::string_view symbol, const KnobSet& knobs)
@@ -56,15 +45,6 @@ Chord voiced(std::string_view symbol, const KnobSet& knobs)
     return chord;
 }
 
-std::vector<Message> ofTrack(const std::vector<Message>& messages, int track)
-{
-    std::vector<Message> out;
-    for (const Message& m : messages)
-        if (m.track == track)
-            out.push_back(m);
-    return out;
-}
-
 TEST(ChordsAsMidiTest, ChordsWithLimitedDuration)
 {
     KnobSet knobs;
@@ -72,11 +52,11 @@ TEST(ChordsAsMidiTest, ChordsWithLimitedDuration)
     const std::vector<std::pair<Chord, std::int32_t>> chords = {{voiced("C", knobs), 0}, {voiced("G7", knobs), 960}};
     const std::vector<Message> messages = exportAndRead(chords, &knobs);
 
-    const std::vector<Message> first = ofTrack(messages, 0);
+    const std::vector<Message> first = test::ofTrack(messages, 0);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].bytes, (std::vector<int>{0xFF, 0x2F, 0x00}));
 
-    const std::vector<Message> track = ofTrack(messages, 1);
+    const std::vector<Message> track = test::ofTrack(messages, 1);
     std::vector<std::pair<int, std::string>> lyrics;
     std::vector<int> onTicks, offTicks;
     for (const Message& m : track) {
@@ -126,7 +106,7 @@ TEST(ChordsAsMidiTest, WithoutKnobsEveryNoteHasVelocity100AndLastsToTheMeasureEn
 {
     KnobSet knobs;
     const std::vector<std::pair<Chord, std::int32_t>> chords = {{voiced("Am", knobs), 480}};
-    for (const Message& m : ofTrack(exportAndRead(chords, nullptr), 1)) {
+    for (const Message& m : test::ofTrack(exportAndRead(chords, nullptr), 1)) {
         if (m.isNoteOn()) {
             EXPECT_EQ(m.bytes[2], 100);
         }
@@ -143,7 +123,7 @@ TEST(ChordsAsMidiTest, LastChordEndsWithTheChartsMeasure)
     chart.setMeter(1, ChartMeter{3, 4, 3}, -1); // measure 1 runs from 960 to 1680
     const std::vector<std::pair<Chord, std::int32_t>> chords = {{voiced("C", knobs), 0}, {voiced("F", knobs), 240}};
     int lastOff = -1;
-    for (const Message& m : ofTrack(exportAndRead(chords, nullptr, &chart, 960), 1))
+    for (const Message& m : test::ofTrack(exportAndRead(chords, nullptr, &chart, 960), 1))
         if (m.isNoteOff())
             lastOff = m.tick;
     EXPECT_EQ(lastOff, 720); // the fragment starts at 960: F at 1200 lasts to 1680
@@ -161,7 +141,7 @@ TEST(ChordsAsMidiTest, VoiceCountAndBalanceFromTheKnobs)
     knobs.setValue(knob::kStrumBalanceLower, 20);
     const std::vector<std::pair<Chord, std::int32_t>> chords = {{chord, 0}};
     std::vector<int> velocities;
-    for (const Message& m : ofTrack(exportAndRead(chords, &knobs), 1))
+    for (const Message& m : test::ofTrack(exportAndRead(chords, &knobs), 1))
         if (m.isNoteOn())
             velocities.push_back(m.bytes[2]);
     ASSERT_EQ(velocities.size(), 2u);

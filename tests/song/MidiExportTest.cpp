@@ -17,14 +17,7 @@
 namespace ptx {
 namespace {
 
-struct Message {
-    int track;
-    int tick;
-    std::vector<int> bytes;
-    bool isNoteOn() const { return bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0; }
-    bool isNote() const { return bytes.size() == 3 && ((bytes[0] & 0xF0) == 0x90 || (bytes[0] & 0xF0) == 0x80); }
-    bool isEndOfTrack() const { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0x2F; }
-};
+using Message = test::MidoMessage;
 
 std::vector<Message> exportAndRead(SongEngine& engine, const char* name)
 {
@@ -37,19 +30,7 @@ std::vector<Message> exportAndRead(SongEngine& engine, const char* name)
     const auto path = std::filesystem::path(PTX_TEST_TMP) / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(out.bytes().data()), static_cast<std::streamsize>(out.bytes().size()));
-    std::vector<Message> messages;
-    for (const auto& m : nlohmann::json::parse(test::runMidoDump(path.string())))
-        messages.push_back({m["track"], m["tick"], m["bytes"].get<std::vector<int>>()});
-    return messages;
-}
-
-std::vector<Message> track(const std::vector<Message>& all, int index)
-{
-    std::vector<Message> out;
-    for (const Message& m : all)
-        if (m.track == index)
-            out.push_back(m);
-    return out;
+    return test::readMidoMessages(path.string());
 }
 
 TEST(MidiExport, AnEntryAtMeasureThreeRendersUpToItsEnd)
@@ -60,10 +41,10 @@ TEST(MidiExport, AnEntryAtMeasureThreeRendersUpToItsEnd)
     EXPECT_EQ(rig.engine.songEndTick(), 3840);
 
     const auto all = exportAndRead(rig.engine, "measure3.mid");
-    const auto conductor = track(all, 0);
+    const auto conductor = test::ofTrack(all, 0);
     ASSERT_EQ(conductor.size(), 1u);
     EXPECT_TRUE(conductor[0].isEndOfTrack());
-    const auto notes = track(all, 1);
+    const auto notes = test::ofTrack(all, 1);
     ASSERT_GT(notes.size(), 8u);
     EXPECT_TRUE(notes.back().isEndOfTrack());
     EXPECT_EQ(notes.back().tick, 3840);
@@ -88,9 +69,9 @@ TEST(MidiExport, TransposeMovesEveryNoteAndLeavesTheRealTimePlayerAlone)
     test::EngineRig rig;
     rig.setChord({0, 0}, "E");
     rig.setPattern({0, 0}, test::quarterStrums(2 * 960));
-    const auto plain = track(exportAndRead(rig.engine, "plain.mid"), 1);
+    const auto plain = test::ofTrack(exportAndRead(rig.engine, "plain.mid"), 1);
     rig.engine.knobs().setValue(14, 12);
-    const auto octave = track(exportAndRead(rig.engine, "octave.mid"), 1);
+    const auto octave = test::ofTrack(exportAndRead(rig.engine, "octave.mid"), 1);
 
     ASSERT_EQ(plain.size(), octave.size());
     int notes = 0;
@@ -121,7 +102,7 @@ TEST(MidiExport, OfflineEqualsRealTime)
     const std::int32_t end = rig.engine.songEndTick();
     ASSERT_EQ(end, 3 * 960);
 
-    const auto file = track(exportAndRead(rig.engine, "offline.mid"), 1);
+    const auto file = test::ofTrack(exportAndRead(rig.engine, "offline.mid"), 1);
 
     rig.start();
     rig.playTo(Tick{end * 2});
