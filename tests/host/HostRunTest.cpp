@@ -80,6 +80,10 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+// The latest any note may leave: a lost period or a drifting clock shows far
+// beyond it. Sanitizer builds, two to three times slower, miss periods more
+// often and by more.
+constexpr double kWorstLateness = kSanitized ? 30.0 : 10.0;
 
 TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
 {
@@ -111,8 +115,7 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
     // the tick was reached: a note leaves 0..3.5 ms after its time. A thread
     // that misses its period on a busy machine sends later still, so the run
     // must keep the median and three notes in four within 3 ms of the
-    // render, and every note within 10 ms (a lost period or a drifting
-    // clock shows far beyond that).
+    // render, and every note within kWorstLateness.
     std::vector<double> lateness;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const HeardNote& e = expected[i];
@@ -132,7 +135,7 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
     EXPECT_LE(std::abs(latency), 3.0) << "median lateness";
     EXPECT_GE(static_cast<std::size_t>(onTime) * 4, expected.size() * kOnTimeQuarters)
         << onTime << " of " << expected.size() << " onsets within 3 ms; the worst " << worst << " ms off";
-    EXPECT_LE(worst, 10.0);
+    EXPECT_LE(worst, kWorstLateness);
     RecordProperty("output_latency_ms", std::to_string(latency));
     if (heard.size() > expected.size()) {
         EXPECT_GE(heard[expected.size()].ms, limit - 3.0) << "an extra note inside the compared bars";
@@ -202,10 +205,10 @@ TEST_F(HostFolders, PlaysWhatThePlugInSendsAtTheSongPosition)
     const std::vector<HeardNote> notes = noteOns(file("quarters.mid"), 240);
     ASSERT_GE(notes.size(), 8u);
     // Most quarters within 3 ms; a period the machine was too busy for may
-    // make one late, never by more than 10 ms.
+    // make one late, never by more than kWorstLateness.
     int onTime = 0;
     for (std::size_t q = 0; q < 8; ++q) {
-        EXPECT_NEAR(notes[q].ms, q * 250.0, 10.0) << "quarter " << q;
+        EXPECT_NEAR(notes[q].ms, q * 250.0, kWorstLateness) << "quarter " << q;
         onTime += std::abs(notes[q].ms - q * 250.0) <= 3.0 ? 1 : 0;
     }
     EXPECT_GE(onTime, 6);
