@@ -2,7 +2,7 @@
 
 #include "host/HostClock.h"
 #include "host/HostTransport.h"
-#include "host/RealtimePriority.h"
+#include "platform/RealtimePriority.h"
 #include "host/WavWriter.h"
 
 #include <cmath>

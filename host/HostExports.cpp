@@ -4,6 +4,7 @@
 #include "host/HostTaskThread.h"
 #include "host/HostTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -92,7 +93,15 @@ std::intptr_t TM(std::int32_t op, std::intptr_t a, std::intptr_t b, std::intptr_
 std::int32_t MOSM(std::intptr_t port, std::uint32_t message)
 {
     HostPorts* ports = portsTarget.load(std::memory_order_acquire);
-    return ports != nullptr ? ports->send(port, message) : 1;
+    return ports != nullptr ? ports->send(port, message, HostMidiPort::kNow) : 1;
+}
+
+std::int32_t MOTM(std::intptr_t port, std::uint32_t message, std::int64_t dueMicros)
+{
+    HostPorts* ports = portsTarget.load(std::memory_order_acquire);
+    // The host clock is CLOCK_MONOTONIC in microseconds, the time line of
+    // the due time.
+    return ports != nullptr ? ports->send(port, message, std::max<std::int64_t>(dueMicros, 1)) : 1;
 }
 
 } // extern "C"

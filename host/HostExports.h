@@ -1,6 +1,6 @@
 #pragma once
 // HostExports: the host's real-time services as the plug-in finds them —
-// the C functions IOM, MEM, TM and MOSM exported from the plektora-host
+// the C functions IOM, MEM, TM, MOSM and MOTM exported from the plektora-host
 // executable (linked with ENABLE_EXPORTS, so the plug-in's
 // dlsym(RTLD_DEFAULT, "TM") reaches them). Their meaning is the C ABI of
 // plugin/hostlink/HostRecords.h; here they only route each call to the
@@ -38,4 +38,6 @@ __attribute__((visibility("default"))) std::intptr_t MEM(std::int32_t op, std::i
 __attribute__((visibility("default"))) std::intptr_t TM(std::int32_t op, std::intptr_t a, std::intptr_t b,
                                                         std::intptr_t c);
 __attribute__((visibility("default"))) std::int32_t MOSM(std::intptr_t port, std::uint32_t message);
+__attribute__((visibility("default"))) std::int32_t MOTM(std::intptr_t port, std::uint32_t message,
+                                                         std::int64_t dueMicros);
 }

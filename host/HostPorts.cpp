@@ -49,11 +49,11 @@ std::intptr_t HostPorts::portEntry(std::intptr_t device, std::intptr_t index) co
     return reinterpret_cast<std::intptr_t>(&entries_[static_cast<std::size_t>(index)]);
 }
 
-std::int32_t HostPorts::send(std::intptr_t handle, std::uint32_t message) noexcept
+std::int32_t HostPorts::send(std::intptr_t handle, std::uint32_t message, std::int64_t dueMicros) noexcept
 {
     if (handle <= 0 || static_cast<std::size_t>(handle) > ports_.size())
         return 1;
-    return ports_[static_cast<std::size_t>(handle - 1)]->send(message) ? 0 : 1;
+    return ports_[static_cast<std::size_t>(handle - 1)]->send(message, dueMicros) ? 0 : 1;
 }
 
 } // namespace ptx::host

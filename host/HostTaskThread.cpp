@@ -1,7 +1,7 @@
 #include "host/HostTaskThread.h"
 
 #include "host/HostClock.h"
-#include "host/RealtimePriority.h"
+#include "platform/RealtimePriority.h"
 
 namespace ptx::host {
 

@@ -1,5 +1,7 @@
 #include "host/JackOutput.h"
 
+#include "host/HostClock.h"
+
 #include <jack/midiport.h>
 #include <jack/transport.h>
 
@@ -14,7 +16,7 @@ class JackHostPort final : public HostMidiPort {
 public:
     explicit JackHostPort(JackOutput& output) : output_(output) {}
     const std::string& name() const noexcept override { return name_; }
-    bool send(std::uint32_t message) noexcept override { return output_.send(message); }
+    bool send(std::uint32_t message, std::int64_t dueMicros) noexcept override { return output_.send(message, dueMicros); }
     std::uint64_t dropped() const noexcept override { return output_.dropped(); }
 
 private:
@@ -37,6 +39,7 @@ JackOutput::JackOutput(const std::string& clientName)
     if (client_ == nullptr)
         throw std::runtime_error("no JACK server answers (status " + std::to_string(static_cast<int>(status)) + ")");
     port_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    clockOffset_ = static_cast<std::int64_t>(jack_get_time()) - nowMicros();
     if (port_ == nullptr || jack_set_process_callback(client_, &onProcess, this) != 0 || jack_activate(client_) != 0) {
         jack_client_close(client_);
         throw std::runtime_error("the JACK MIDI port could not be set up");
@@ -65,14 +68,18 @@ void JackOutput::stopTransport()
     jack_transport_stop(client_);
 }
 
-bool JackOutput::send(std::uint32_t message) noexcept
+bool JackOutput::send(std::uint32_t message, std::int64_t dueMicros) noexcept
 {
+    const jack_nframes_t frame =
+        dueMicros == HostMidiPort::kNow
+            ? jack_frame_time(client_)
+            : jack_time_to_frames(client_, static_cast<jack_time_t>(std::min(dueMicros, nowMicros()) + clockOffset_));
     const std::size_t head = head_.load(std::memory_order_relaxed);
     if (head - tail_.load(std::memory_order_acquire) >= kRingSize) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    ring_[head % kRingSize] = Item{jack_frame_time(client_), message};
+    ring_[head % kRingSize] = Item{frame, message};
     head_.store(head + 1, std::memory_order_release);
     return true;
 }

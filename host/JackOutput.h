@@ -4,11 +4,11 @@
 // and the host transport's start and stop passed on to JACK transport so
 // other JACK programs follow the song.
 //
-// MOSM (the plug-in's timer thread, one sender) stamps each message with
-// JACK's frame clock and puts it into a lock-free ring; the JACK process
-// callback places it in its period at the frame it was sent, one period
-// later, so a strum's 4 ms steps stay 4 ms apart instead of collapsing to
-// the period start.
+// MOTM and MOSM (the plug-in's timer thread, one sender) stamp each message
+// with the JACK frame of its due time (MOTM) or of its arrival (MOSM) and put
+// it into a lock-free ring; the JACK process callback places it in its
+// period at that frame, one period later, so a strum's 4 ms steps stay 4 ms
+// apart instead of collapsing to the period start.
 
 #include "host/HostPorts.h"
 
@@ -39,8 +39,8 @@ public:
     void startTransport();
     void stopTransport();
 
-    // [rt]
-    bool send(std::uint32_t message) noexcept;
+    // [rt] `dueMicros` on the host clock, HostMidiPort::kNow for "now".
+    bool send(std::uint32_t message, std::int64_t dueMicros) noexcept;
     // [any]
     std::uint64_t dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
 
@@ -57,6 +57,7 @@ private:
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::int64_t clockOffset_ = 0; // JACK's microsecond clock minus the host clock
     std::array<Item, kRingSize> ring_{};
     std::atomic<std::size_t> head_{0}; // written by the sender
     std::atomic<std::size_t> tail_{0}; // written by the process callback

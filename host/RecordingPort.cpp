@@ -13,9 +13,10 @@ RecordingPort::RecordingPort(std::string name, std::size_t capacity)
 {
 }
 
-bool RecordingPort::send(std::uint32_t message) noexcept
+bool RecordingPort::send(std::uint32_t message, std::int64_t dueMicros) noexcept
 {
-    const std::int64_t now = nowMicros();
+    const std::int64_t arrival = nowMicros();
+    const std::int64_t now = dueMicros == kNow ? arrival : std::clamp(dueMicros, arrival - kDelayMicros, arrival);
     const std::size_t slot = next_.fetch_add(1, std::memory_order_acq_rel);
     if (slot >= capacity_) {
         dropped_.fetch_add(1, std::memory_order_relaxed);

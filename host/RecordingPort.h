@@ -1,10 +1,13 @@
 #pragma once
-// RecordingPort: the MIDI output behind `plektora-host --record`. Every
-// message is stamped with the host clock when it arrives; the recording is
-// written as a Standard MIDI File in musical time — format 0, 1920 ticks per
-// quarter, the host's tempo and meter in the track — so that a note the
-// plug-in played at song tick t lands at t (converted from the host's
-// resolution) give or take the time it took to arrive.
+// RecordingPort: the MIDI output behind `plektora-host --record`. It
+// records what a port that plays each message at its due time, after a fixed
+// delay, would play — taken back by that delay: a message that arrives
+// within kDelayMicros of its due time is recorded at its due time, a later
+// one at its arrival less the delay (it would have played late), one
+// without a due time at its arrival. The recording is written as a Standard
+// MIDI File in musical time — format 0, 1920 ticks per quarter, the host's
+// tempo and meter in the track — so that a note the plug-in played at song
+// tick t lands at t (converted from the host's resolution).
 //
 // send() comes from the plug-in's timer thread; it only claims a slot of
 // storage reserved up front (several senders are safe). When the storage is
@@ -40,7 +43,7 @@ public:
     const std::string& name() const noexcept override { return name_; }
     std::uint64_t dropped() const noexcept override { return dropped_.load(std::memory_order_relaxed); }
     // [rt]
-    bool send(std::uint32_t message) noexcept override;
+    bool send(std::uint32_t message, std::int64_t dueMicros) noexcept override;
 
     // [ui] After the senders stopped: the messages in the order they arrived.
     std::vector<Entry> entries() const;
@@ -50,6 +53,11 @@ public:
     MidiFile toMidiFile(std::int32_t tempoMilli, HostMeter meter) const;
 
     static constexpr std::int16_t kDivision = 1920; // the host's own resolution: 0.26 ms at 120 bpm
+    // The delay of the port recorded, that of two JACK periods of 256 frames
+    // at 48 kHz: the plug-in's timer sends at most 2 ms after a message's
+    // due time when its thread keeps to its period, and the rest leaves room
+    // for a period the system wakes it late.
+    static constexpr std::int64_t kDelayMicros = 10000;
 
 private:
     std::string name_;

@@ -30,4 +30,9 @@ std::int64_t SystemClock::nowMillis() const noexcept
     return monotonicMillis() - gEpoch;
 }
 
+std::int64_t SystemClock::monotonicMicros(std::int64_t millis) noexcept
+{
+    return (millis + gEpoch) * 1000;
+}
+
 } // namespace ptx

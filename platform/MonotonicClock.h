@@ -23,6 +23,9 @@ public:
     static SystemClock& instance() noexcept;
     // [rt]
     std::int64_t nowMillis() const noexcept override;
+    // [any] A time of this clock as microseconds of CLOCK_MONOTONIC itself,
+    // the time line other processes (a host, JACK) share.
+    static std::int64_t monotonicMicros(std::int64_t millis) noexcept;
 };
 
 // Time that moves only when told to (tests, offline rendering).

@@ -80,8 +80,10 @@ std::optional<std::int64_t> tickToMillis(const MidiTrack& track, std::int64_t ti
     return saturate((s.micros + stretchMicros(s, tick, division)) / 1000);
 }
 
-std::optional<std::int64_t> millisToTick(const MidiTrack& track, std::int64_t millis,
-                                         std::int16_t division) noexcept
+namespace {
+
+std::optional<std::int64_t> tickAt(const MidiTrack& track, std::int64_t millis, std::int16_t division,
+                                   bool nearest) noexcept
 {
     if (division <= 0)
         return std::nullopt;
@@ -96,7 +98,22 @@ std::optional<std::int64_t> millisToTick(const MidiTrack& track, std::int64_t mi
         s.tick = cursor.tick();
         s.tempo = change->microsPerQuarter;
     }
-    return saturate(s.tick + (target - s.micros) * division / s.tempo);
+    const Wide into = (target - s.micros) * division;
+    return saturate(s.tick + (nearest && into > 0 ? into + s.tempo / 2 : into) / s.tempo);
+}
+
+} // namespace
+
+std::optional<std::int64_t> millisToTick(const MidiTrack& track, std::int64_t millis,
+                                         std::int16_t division) noexcept
+{
+    return tickAt(track, millis, division, false);
+}
+
+std::optional<std::int64_t> nearestTickAt(const MidiTrack& track, std::int64_t millis,
+                                          std::int16_t division) noexcept
+{
+    return tickAt(track, millis, division, true);
 }
 
 } // namespace ptx

@@ -47,5 +47,9 @@ std::optional<std::int64_t> tickToMillis(const MidiTrack& track, std::int64_t ti
                                          std::int16_t division) noexcept;
 std::optional<std::int64_t> millisToTick(const MidiTrack& track, std::int64_t millis,
                                          std::int16_t division) noexcept;
+// The tick nearest to `millis` (halves round up), for placing a moment on
+// the file's grid; millisToTick for moments before 0.
+std::optional<std::int64_t> nearestTickAt(const MidiTrack& track, std::int64_t millis,
+                                          std::int16_t division) noexcept;
 
 } // namespace ptx

@@ -202,7 +202,7 @@ void Player::finish(MidiMessage& m) noexcept
     const int transpose = context_->transpose();
     if (transpose != 0 && m.isNote())
         m.data1 = byte7(m.data1 + transpose);
-    context_->sendNow(m);
+    context_->sendAt(m, sendTime_);
 }
 
 // Steps 2 onwards of the send path: channel processing, the context's
@@ -243,7 +243,7 @@ void Player::deliver(const RtEvent& event, bool muted) noexcept
     dispatcher_.dispatch(m, t, muted);
     // A stroke's first string is due at once: it leaves with the event, not
     // at the next follow a timer period later.
-    generator_.service(t);
+    serviceStrings(t);
 }
 
 void Player::followPosition(Tick) noexcept
@@ -254,7 +254,19 @@ void Player::followPosition(Tick) noexcept
     if (parts != 0)
         sendOutputSetup(parts);
     dispatcher_.service(t);
-    generator_.service(t);
+    serviceStrings(t);
+}
+
+// Strings that came due since the last service leave stamped with their own
+// times, in time order: a port that plays by time keeps a strum's spacing
+// though the timer only comes every period.
+void Player::serviceStrings(Millis now) noexcept
+{
+    for (Millis due = generator_.nextDue(); due <= now; due = generator_.nextDue()) {
+        sendTime_ = due;
+        generator_.service(due);
+    }
+    sendTime_ = kEndOfMillis;
 }
 
 void Player::positionJumpedBack(Tick) noexcept

@@ -114,6 +114,7 @@ private:
     void sendRow(int row, int channel) noexcept;
     void sendOutputSetup(std::uint32_t parts) noexcept;
     void followSetup() noexcept;
+    void serviceStrings(Millis now) noexcept;
     Millis now() const noexcept;
 
     const KnobSet& knobs_;
@@ -125,6 +126,7 @@ private:
     std::atomic<bool> force_{false};
     std::atomic<std::uint32_t> outputSetupRequests_{0};
     bool followed_ = false;
+    Millis sendTime_ = kEndOfMillis; // while strings leave: the time they came due
     std::int32_t seenChangeCount_ = 0;
     struct InstrumentMode {
         int mode = -1, song = -1, bank = -1, program = -1;

@@ -123,6 +123,7 @@ void PortContext::timerTick(Millis now) noexcept
     setNow(now);
     updatePosition(now);
     dispatch();
+    lastWake_ = now;
 }
 
 void PortContext::updatePosition(Millis now) noexcept
@@ -192,12 +193,15 @@ void PortContext::deliverDue(Tick position) noexcept
 }
 
 // The clock time at which `tick` was reached, counted back from the wake-up
-// along the tempo map; never before the latest period the timer may have
-// taken, never after the wake-up.
+// along the tempo map; never before the last wake-up (it would have been
+// sent then), nor further back than a late timer is followed, never after
+// the wake-up.
 Millis PortContext::dueTime(Millis wake, Millis wakeMillis, Tick tick) const noexcept
 {
     const std::int32_t late = (wakeMillis - tickToMillis(tick)).value;
-    return wake - Millis{std::clamp(late, 0, 2 * config::kTimerPeriod.value)};
+    const std::int32_t window = std::clamp((wake - lastWake_).value, 2 * config::kTimerPeriod.value,
+                                           config::kTimerMaxLateness.value);
+    return wake - Millis{std::clamp(late, 0, window)};
 }
 
 void PortContext::deliverDueSideEvents(Tick position) noexcept

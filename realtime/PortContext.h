@@ -95,6 +95,7 @@ private:
     RecursiveSpinLock lock_; // the context's critical section: dispatch, locate, start, stop
     PositionHistory history_;
     bool hostPlaying_ = false;
+    Millis lastWake_{0}; // of the last timer period that dispatched
     Tick lastDispatched_{kNotDispatched};
     bool followed_ = false;
 

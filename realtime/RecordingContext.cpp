@@ -99,14 +99,18 @@ std::int64_t RecordingContext::fileTick(Tick tick) const noexcept
     return MulDiv(tick.value, file_.division, ticksPerQuarter_);
 }
 
-void RecordingContext::sendNow(MidiMessage message) noexcept
+void RecordingContext::sendAt(MidiMessage message, Millis) noexcept
 {
     if (finished_ || !message.isChannel() || message.data1 > 0x7F || message.data2 > 0x7F) {
         ++refused_;
         return;
     }
     try {
-        notes().appendDeltaTo(fileTick(position()));
+        // The file tick nearest to the moment the message left: a string
+        // 4 ms into a strum lands 4.2 ms in rather than 2.1 ms (ticks of
+        // 2.08 ms at 240 per quarter), never before its event's own tick.
+        const std::int64_t nearest = nearestTickAt(file_.tracks[0], now().value, file_.division).value_or(0);
+        notes().appendDeltaTo(std::max(fileTick(position()), nearest));
         notes().appendEvent(message.status, message.data1, message.data2);
     } catch (...) { // out of memory: the file keeps what it has
         ++refused_;

@@ -47,8 +47,9 @@ public:
     // out of memory).
     std::uint64_t refused() const noexcept { return refused_; }
 
-    // Appends the message to the note track at the current position.
-    void sendNow(MidiMessage message) noexcept override;
+    // Appends the message to the note track at the current position (the
+    // context steps through every moment, so `at` is that moment).
+    void sendAt(MidiMessage message, Millis at) noexcept override;
 
     std::int32_t ticksPerQuarter() const noexcept override { return ticksPerQuarter_; }
     Millis tickToMillis(Tick tick) const noexcept override;

@@ -99,9 +99,9 @@ Tick RtContext::timeShift() const noexcept
     return Tick{MulDiv(timeShift_.load(std::memory_order_relaxed), ticksPerQuarter(), config::kTimeShiftPerQuarter)};
 }
 
-void RtContext::sendNow(MidiMessage message) noexcept
+void RtContext::sendAt(MidiMessage message, Millis at) noexcept
 {
-    sink_.send(message, now());
+    sink_.send(message, std::min(at, now()));
 }
 
 void RtContext::postDisplayEvent(std::uint32_t item) noexcept

@@ -114,8 +114,11 @@ public:
     bool suspended() const noexcept { return suspended_.load(std::memory_order_relaxed); }
 
     // [rt] The end of the player's send path: the message leaves through
-    // the sink now, stamped with the context's clock.
-    virtual void sendNow(MidiMessage message) noexcept;
+    // the sink now, stamped with `at` — the moment it came due, never later
+    // than the context's clock.
+    virtual void sendAt(MidiMessage message, Millis at) noexcept;
+    // [rt] sendAt() stamped with the context's clock.
+    void sendNow(MidiMessage message) noexcept { sendAt(message, now()); }
     // [rt] The player's display events go back to the song engine.
     void postDisplayEvent(std::uint32_t item) noexcept;
 

@@ -1,5 +1,6 @@
 #include "realtime/RtTimer.h"
 
+#include "platform/RealtimePriority.h"
 #include "realtime/PortContext.h"
 
 #include <algorithm>
@@ -181,6 +182,7 @@ void RtTimer::wake() noexcept
 
 void RtTimer::run() noexcept
 {
+    raiseToRealtimePriority(kThreadPriority);
     timespec deadline = monotonicNow();
     while (!quit_.load(std::memory_order_acquire)) {
         const std::uint32_t seen = wakeups_.load(std::memory_order_acquire);

@@ -85,6 +85,9 @@ private:
 
     const MonotonicClock& clock_;
     const Mode mode_;
+    // SCHED_FIFO when the system allows it: a timer that wakes late sends
+    // late. Below the host's own task thread, whose positions it reads.
+    static constexpr int kThreadPriority = 78;
     const Millis period_;
 
     std::mutex lifecycle_; // attach/detach only (UI side)

@@ -80,6 +80,8 @@ public:
     // [rt] Sends the string notes due at `now`; the player calls it on
     // every dispatch.
     void service(Millis now) noexcept { strings_.service(now, output_); }
+    // [rt] When the next string note starts or ends; kEndOfMillis when none.
+    Millis nextDue() const noexcept { return strings_.nextDue(); }
 
     // [rt] Ends every sounding string and forgets the stroke history (the
     // reset key, a stop, a jump).

@@ -1,6 +1,7 @@
 #include "plugin/hostlink/ExportsHostServices.h"
 
 #include "plugin/hostlink/TempoListReader.h"
+#include "platform/MonotonicClock.h"
 
 #include <dlfcn.h>
 
@@ -11,18 +12,22 @@
 
 namespace ptx {
 
-// A host port reached through MOSM.
+// A host port reached through MOTM when the host offers it, else MOSM.
 class ExportsHostServices::Port final : public MidiPort {
 public:
-    Port(std::intptr_t handle, std::string name, PtxMidiOutShortMsgFn mosm)
-        : handle_(handle), name_(std::move(name)), mosm_(mosm)
+    Port(std::intptr_t handle, std::string name, PtxMidiOutShortMsgFn mosm, PtxMidiOutTimedMsgFn motm)
+        : handle_(handle), name_(std::move(name)), mosm_(mosm), motm_(motm)
     {
     }
 
-    // [rt]
-    void send(MidiMessage message, Millis) noexcept override
+    // [rt] `at` is on the system clock the timer runs on.
+    void send(MidiMessage message, Millis at) noexcept override
     {
-        if (mosm_ == nullptr || mosm_(handle_, packShortMessage(message)) != 0)
+        const std::uint32_t packed = packShortMessage(message);
+        const std::int32_t refused = motm_ != nullptr ? motm_(handle_, packed, SystemClock::monotonicMicros(at.value))
+                                     : mosm_ != nullptr ? mosm_(handle_, packed)
+                                                        : 1;
+        if (refused != 0)
             dropped_.fetch_add(1, std::memory_order_relaxed);
     }
     const std::string& name() const noexcept override { return name_; }
@@ -33,6 +38,7 @@ private:
     std::intptr_t handle_;
     std::string name_;
     PtxMidiOutShortMsgFn mosm_;
+    PtxMidiOutTimedMsgFn motm_;
     std::atomic<std::uint64_t> dropped_{0};
 };
 
@@ -56,7 +62,8 @@ HostExports findHostExports() noexcept
 {
     return HostExports{lookUp<PtxHostServiceFn>(PTX_HOST_EXPORT_IOM), lookUp<PtxHostServiceFn>(PTX_HOST_EXPORT_MEM),
                        lookUp<PtxHostServiceFn>(PTX_HOST_EXPORT_TM),
-                       lookUp<PtxMidiOutShortMsgFn>(PTX_HOST_EXPORT_MOSM)};
+                       lookUp<PtxMidiOutShortMsgFn>(PTX_HOST_EXPORT_MOSM),
+                       lookUp<PtxMidiOutTimedMsgFn>(PTX_HOST_EXPORT_MOTM)};
 }
 
 std::unique_ptr<ExportsHostServices> ExportsHostServices::create(const HostExports& exports)
@@ -169,7 +176,7 @@ void ExportsHostServices::addPort(const PtxPortEntry& entry)
     for (const auto& p : ports_)
         if (p->handle() == entry.handle)
             return;
-    ports_.push_back(std::make_unique<Port>(entry.handle, textOf(entry.name), exports_.mosm));
+    ports_.push_back(std::make_unique<Port>(entry.handle, textOf(entry.name), exports_.mosm, exports_.motm));
 }
 
 MidiPort& ExportsHostServices::port(std::intptr_t handle) noexcept

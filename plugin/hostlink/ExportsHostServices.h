@@ -1,6 +1,6 @@
 #pragma once
 // ExportsHostServices: the host's real-time services answered by functions
-// the hosting executable exports (IOM, MEM, TM, MOSM — HostRecords.h). The
+// the hosting executable exports (IOM, MEM, TM, MOSM, MOTM — HostRecords.h). The
 // reference host and test hosts provide them; dlsym finds them in the
 // process. The services register one client and one task per connect and
 // translate the host's callbacks into HostEvents.
@@ -18,7 +18,8 @@ struct HostExports {
     PtxHostServiceFn iom = nullptr;
     PtxHostServiceFn mem = nullptr;
     PtxHostServiceFn tm = nullptr;
-    PtxMidiOutShortMsgFn mosm = nullptr; // optional: without it ports send nothing
+    PtxMidiOutShortMsgFn mosm = nullptr; // optional: without it (and MOTM) ports send nothing
+    PtxMidiOutTimedMsgFn motm = nullptr; // optional: preferred over MOSM when present
 
     bool complete() const noexcept { return iom && mem && tm; }
 };

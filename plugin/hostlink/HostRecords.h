@@ -8,6 +8,7 @@
 //   MEM  — client registration and the client's event callback
 //   TM   — transport, the time record, the periodic real-time task
 //   MOSM — send one short MIDI message to a port
+//   MOTM — optional: the same with the moment the message is due
 //
 // When any of IOM, MEM, TM is missing the plug-in treats the host as having
 // no real-time services (the link stays inactive). The records keep the
@@ -17,8 +18,8 @@
 //
 // Threads: MEM and TM 32/33 and IOM are called from the plug-in's UI thread
 // (instance creation and destruction, the output list). TM 1/2/9/10 come
-// from the UI thread too (locating the host). MOSM comes from the plug-in's
-// timer thread and must not block. The callbacks (client events, task tick,
+// from the UI thread too (locating the host). MOSM and MOTM come from the
+// plug-in's timer thread and must not block. The callbacks (client events, task tick,
 // locate, refresh) are called by the host from ONE real-time thread of its
 // own, never concurrently with each other.
 //
@@ -43,12 +44,21 @@ typedef std::intptr_t (*PtxHostServiceFn)(std::int32_t op, std::intptr_t a, std:
 // Returns 0 when sent, non-zero when the port refused it (unknown handle,
 // full queue). Handle 0 is "no port" and never reaches the host.
 typedef std::int32_t (*PtxMidiOutShortMsgFn)(std::intptr_t port, std::uint32_t message);
+// MOTM(port handle, message, due): MOSM with the moment the message is due,
+// in microseconds of CLOCK_MONOTONIC (never later than the call). The
+// plug-in's timer runs every 2 ms and sends what came due during the last
+// period; a port that plays each message at its due time plus a fixed delay
+// keeps a strum's string spacing and every note's timing to the
+// millisecond. Without MOTM the plug-in sends through MOSM, played on
+// arrival.
+typedef std::int32_t (*PtxMidiOutTimedMsgFn)(std::intptr_t port, std::uint32_t message, std::int64_t dueMicros);
 
 // The exported names, for dlsym.
 #define PTX_HOST_EXPORT_IOM "IOM"
 #define PTX_HOST_EXPORT_MEM "MEM"
 #define PTX_HOST_EXPORT_TM "TM"
 #define PTX_HOST_EXPORT_MOSM "MOSM"
+#define PTX_HOST_EXPORT_MOTM "MOTM"
 
 // ------------------------------------------------------------ op numbers
 

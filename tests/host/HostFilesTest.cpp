@@ -26,9 +26,9 @@ TEST(RecordingPort, WritesMusicalTimeAtTheHostTempoForAnIndependentReader)
     RecordingPort port("Recorder", 8);
     // Song tick 0 was half a second ago: at 120 bpm the note is a quarter in.
     port.setOrigin(nowMicros() - 500000);
-    EXPECT_TRUE(port.send(0x644090));      // note-on 64, velocity 100
-    EXPECT_TRUE(port.send(0x0000F8));      // a clock byte: no channel message, left out
-    EXPECT_TRUE(port.send(0xFFC1C3));      // program change with stray high bits
+    EXPECT_TRUE(port.send(0x644090, HostMidiPort::kNow));      // note-on 64, velocity 100
+    EXPECT_TRUE(port.send(0x0000F8, HostMidiPort::kNow));      // a clock byte: no channel message, left out
+    EXPECT_TRUE(port.send(0xFFC1C3, HostMidiPort::kNow));      // program change with stray high bits
     const std::string path = std::string(PTX_TEST_TMP) + "/recording.mid";
     writeMidi(port.toMidiFile(120000, HostMeter{6, 8}), path);
 
@@ -52,12 +52,33 @@ TEST(RecordingPort, WritesMusicalTimeAtTheHostTempoForAnIndependentReader)
     EXPECT_TRUE(sawMeter) << "the host's 6/8 in the track";
 }
 
+TEST(RecordingPort, RecordsDueTimesAsAPortWithAFixedDelayWouldPlayThem)
+{
+    RecordingPort port("Recorder", 8);
+    const std::int64_t sent = nowMicros();
+    const std::int64_t delay = RecordingPort::kDelayMicros;
+    // Within the delay: exactly on time. Older: as late as a port with that
+    // delay would have played it. A due time still to come cannot be
+    // recorded before the message arrived.
+    ASSERT_TRUE(port.send(0x644090, sent - delay / 2));
+    ASSERT_TRUE(port.send(0x644190, sent - 10 * delay));
+    ASSERT_TRUE(port.send(0x644290, sent + 10 * delay));
+    const std::int64_t done = nowMicros();
+    const std::vector<RecordingPort::Entry> entries = port.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].micros, sent - delay / 2);
+    EXPECT_GE(entries[1].micros, sent - delay);
+    EXPECT_LE(entries[1].micros, done - delay);
+    EXPECT_GE(entries[2].micros, sent);
+    EXPECT_LE(entries[2].micros, done);
+}
+
 TEST(RecordingPort, FullStorageDropsAndCounts)
 {
     RecordingPort port("Recorder", 2);
-    EXPECT_TRUE(port.send(0x644090));
-    EXPECT_TRUE(port.send(0x004080));
-    EXPECT_FALSE(port.send(0x644090));
+    EXPECT_TRUE(port.send(0x644090, HostMidiPort::kNow));
+    EXPECT_TRUE(port.send(0x004080, HostMidiPort::kNow));
+    EXPECT_FALSE(port.send(0x644090, HostMidiPort::kNow));
     EXPECT_EQ(port.dropped(), 1u);
     EXPECT_EQ(port.entries().size(), 2u);
 }

@@ -80,10 +80,13 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-// The latest any note may leave: a lost period or a drifting clock shows far
-// beyond it. Sanitizer builds, two to three times slower, miss periods more
-// often and by more.
-constexpr double kWorstLateness = kSanitized ? 30.0 : 10.0;
+// Sanitizer builds run the real-time threads two to three times slower, and
+// a period stalled beyond the recording port's delay makes a note late
+// there; they must keep the median and nine notes in ten within 3 ms, and
+// every note within kWorstLateness (a lost period or a drifting clock shows
+// far beyond it). Release builds must keep every note within 3 ms.
+constexpr double kWorstLateness = kSanitized ? 30.0 : 3.0;
+constexpr std::size_t kOnTimeTenths = kSanitized ? 9 : 10;
 
 TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
 {
@@ -109,13 +112,10 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
     ASSERT_GT(expected.size(), 50u) << "the render holds too few notes to compare";
     ASSERT_GE(heard.size(), expected.size()) << "notes are missing from the recording";
 
-    // The real-time path delivers a stroke at the first 2 ms timer period
-    // after its tick, on a clock counting whole milliseconds and a host
-    // position published every 0.5 ms, and times its strings from the moment
-    // the tick was reached: a note leaves 0..3.5 ms after its time. A thread
-    // that misses its period on a busy machine sends later still, so the run
-    // must keep the median and three notes in four within 3 ms of the
-    // render, and every note within kWorstLateness.
+    // The plug-in's timer comes every 2 ms and sends each string stamped
+    // with the moment it came due (MOTM); the recording port plays it then,
+    // as a port with a fixed delay would. The render's ticks are 2.08 ms
+    // apart, placed on the nearest one.
     std::vector<double> lateness;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const HeardNote& e = expected[i];
@@ -129,11 +129,8 @@ TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
     const double latency = sorted[sorted.size() / 2];
     const double worst = std::max(std::abs(sorted.front()), std::abs(sorted.back()));
     const auto onTime = std::count_if(lateness.begin(), lateness.end(), [](double d) { return std::abs(d) <= 3.0; });
-    // Sanitizer builds run the real-time path two to three times slower; there
-    // half the notes must be on time.
-    constexpr std::size_t kOnTimeQuarters = kSanitized ? 2 : 3;
     EXPECT_LE(std::abs(latency), 3.0) << "median lateness";
-    EXPECT_GE(static_cast<std::size_t>(onTime) * 4, expected.size() * kOnTimeQuarters)
+    EXPECT_GE(static_cast<std::size_t>(onTime) * 10, expected.size() * kOnTimeTenths)
         << onTime << " of " << expected.size() << " onsets within 3 ms; the worst " << worst << " ms off";
     EXPECT_LE(worst, kWorstLateness);
     RecordProperty("output_latency_ms", std::to_string(latency));
@@ -204,11 +201,13 @@ TEST_F(HostFolders, PlaysWhatThePlugInSendsAtTheSongPosition)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<HeardNote> notes = noteOns(file("quarters.mid"), 240);
     ASSERT_GE(notes.size(), 8u);
-    // Most quarters within 3 ms; a period the machine was too busy for may
-    // make one late, never by more than kWorstLateness.
+    // It sends through MOSM, played on arrival: most quarters within 3 ms; a
+    // period the machine was too busy for may make one late, by less than
+    // the period of a lost pass (far more under sanitizers).
+    constexpr double kWorstArrival = kSanitized ? 30.0 : 10.0;
     int onTime = 0;
     for (std::size_t q = 0; q < 8; ++q) {
-        EXPECT_NEAR(notes[q].ms, q * 250.0, kWorstLateness) << "quarter " << q;
+        EXPECT_NEAR(notes[q].ms, q * 250.0, kWorstArrival) << "quarter " << q;
         onTime += std::abs(notes[q].ms - q * 250.0) <= 3.0 ? 1 : 0;
     }
     EXPECT_GE(onTime, 6);
@@ -255,21 +254,6 @@ TEST_F(HostFolders, BadInputIsReportedWithoutLoadingAnything)
     EXPECT_EQ(noPlugin.exitCode, 1);
     EXPECT_NE(noPlugin.err.find("cannot load"), std::string::npos) << noPlugin.err;
 }
-
-#ifdef PTX_HOST_TEST_JACK
-TEST_F(HostFolders, PlaysThroughAJackPort)
-{
-    if (!JackServer::installed())
-        GTEST_SKIP() << "jackd is not installed";
-    JackServer server(48000, 256);
-    ASSERT_TRUE(server.ok()) << "jackd did not start";
-    setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
-    const ProgramResult run = host({"--jack", "--chart", kChart, "--tempo", "240", "--bars", "2"});
-    unsetenv("JACK_DEFAULT_SERVER");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err.find("could not be sent"), std::string::npos) << run.err;
-}
-#endif
 
 } // namespace
 } // namespace ptx::test

@@ -12,6 +12,8 @@
 #include "platform/MonotonicClock.h"
 #include "platform/Prompter.h"
 #include "plugin/hostlink/HostLink.h"
+#include "realtime/MidiFile.h"
+#include "realtime/MidiTrackCursor.h"
 #include "realtime/RtTimer.h"
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
@@ -217,6 +219,55 @@ TEST_F(PluginWiring, StrumsOfTheChartReachTheChosenPort)
         ASSERT_TRUE(first.has_value());
         EXPECT_LE((*first - start).value, 6);
         EXPECT_EQ(sounding, 0);
+    }
+}
+
+// The note-ons of the offline render of the example chart: milliseconds
+// (240 per quarter at 120 bpm) and pitch.
+std::vector<std::pair<double, int>> renderedNoteOns(SongEngine& engine)
+{
+    ByteArrayStream out;
+    engine.renderSongToMidi(out);
+    MemoryByteStream in{std::span<const std::uint8_t>(out.bytes())};
+    MidiFile file;
+    EXPECT_TRUE(file.read(in).ok());
+    std::vector<std::pair<double, int>> notes;
+    if (file.tracks.size() < 2)
+        return notes;
+    MidiTrackCursor cursor{std::span<const std::uint8_t>(file.tracks[1].bytes)};
+    MidiEvent e;
+    while (cursor.next(e) == MidiReadStatus::Event)
+        if (e.isNote() && (e.status & 0xF0) == 0x90 && e.data2 > 0)
+            notes.emplace_back(static_cast<double>(cursor.tick()) * 500.0 / 240.0, e.data1);
+    return notes;
+}
+
+TEST_F(PluginWiring, PortMessagesCarryTheMomentTheyCameDue)
+{
+    // The timer comes every 2 ms, yet every string of every strum leaves
+    // stamped with its own time: the stamps match the offline render within
+    // half a tick of its grid (2.08 ms a tick at 240 per quarter) and the
+    // millisecond of the clock, whatever the period.
+    auto plugin = makePlugin();
+    ASSERT_TRUE(load(*plugin, chartSong(std::nullopt)));
+    const Millis start = timer_.now();
+    play(8000);
+    std::vector<std::pair<double, int>> live;
+    for (const KeptPort::Sent& s : services_.portA.sent)
+        if (s.message.isNoteOn())
+            live.emplace_back((s.at - start).value, s.message.data1);
+
+    SongEngine engine(library_, prompter_);
+    const std::vector<std::uint8_t> song = chartSong(std::nullopt);
+    MemoryByteStream in{std::span<const std::uint8_t>(song)};
+    ASSERT_TRUE(engine.readSong(in).ok);
+    std::vector<std::pair<double, int>> rendered = renderedNoteOns(engine);
+    std::erase_if(rendered, [](const auto& n) { return n.first >= 7500.0; });
+    ASSERT_GT(rendered.size(), 20u);
+    ASSERT_GE(live.size(), rendered.size());
+    for (std::size_t i = 0; i < rendered.size(); ++i) {
+        EXPECT_EQ(live[i].second, rendered[i].second) << "note " << i;
+        EXPECT_NEAR(live[i].first, rendered[i].first, 500.0 / 240.0 / 2 + 1.0) << "note " << i;
     }
 }
 

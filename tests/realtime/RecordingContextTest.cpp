@@ -140,3 +140,17 @@ TEST_F(Recording, MillisecondsOfThePlayerBecomeFileTicks)
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[4], (Seen{1, 48, {0x90, 40, 100}}));
 }
+
+// On a coarse grid a message lands on the tick nearest to the moment it
+// left: 4 ms at 240 per quarter and 120 bpm is 1.92 ticks, so tick 2.
+TEST_F(Recording, AMomentLandsOnTheNearestFileTick)
+{
+    RecordingContext recording(240, 240);
+    recording.setMeterKeyTempo(Meter{4, 4}, 0, 12000);
+    open(recording);
+    recording.advanceToTime(Millis{3}); // steps to 4 ms: the clock passes the target
+    recording.sendNow(noteOn(40));
+    const std::vector<Seen> seen = readWithMido(writeFile(recording, "recording_nearest.mid"));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[4], (Seen{1, 2, {0x90, 40, 100}}));
+}

@@ -1,9 +1,9 @@
-#include "host/RealtimePriority.h"
+#include "platform/RealtimePriority.h"
 
 #include <pthread.h>
 #include <sched.h>
 
-namespace ptx::host {
+namespace ptx {
 
 bool raiseToRealtimePriority(int priority) noexcept
 {
@@ -12,4 +12,4 @@ bool raiseToRealtimePriority(int priority) noexcept
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
-} // namespace ptx::host
+} // namespace ptx
