@@ -13,8 +13,10 @@
 
 #ifdef PTX_HOST_WITH_JACK
 #include "host/JackOutput.h"
+#include "host/JackTransportSource.h"
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -43,6 +45,53 @@ void writeRecording(const RecordingPort& port, const std::filesystem::path& path
     writeFileAtomically(path, [&](ByteStream& out) { file.write(out); });
 }
 
+// Audio runs in slices while the session watches the followed transport
+// between them; the driver keeps its song frame across slices.
+constexpr std::int64_t kFollowSliceMicros = 20000;
+
+void runSlice(AudioDriver& audio, std::int64_t micros, AudioFormat format)
+{
+    audio.start(std::max<std::int64_t>(1, AudioDriver::blocksFor(micros, format)));
+    audio.wait();
+}
+
+// The run with a followed transport (JACK): plays while the source rolls,
+// until `bars` bars of rolling; with `follow` also ends when the source
+// stops after it rolled, else gives up after standing `waitSeconds` still.
+// Takes a tempo the source announces. Returns the moment it first rolled.
+std::int64_t playFollowing(const SessionOptions& options, HostMeter meter, HostTransport& transport,
+                           TransportSource& source, AudioDriver& audio, std::ostream& log)
+{
+    const std::int64_t wait = std::int64_t{options.waitSeconds} * 1000000;
+    std::int64_t stillSince = nowMicros();
+    std::int64_t origin = 0;
+    bool rolled = false;
+    for (;;) {
+        const std::int32_t announced = source.query().tempoMilli;
+        if (announced > 0 && announced != transport.tempo())
+            transport.setTempo(announced);
+        const std::int64_t now = nowMicros();
+        const std::int64_t left = playMicros(options.bars, meter, transport.tempo()) - transport.rollingMicros(now);
+        const bool playing = transport.playing();
+        if (playing && !rolled) {
+            rolled = true;
+            origin = now - transport.rollingMicros(now);
+        }
+        if (playing)
+            stillSince = now;
+        if (left <= 0 || (rolled && !playing && options.follow))
+            break;
+        if (now - stillSince > wait) {
+            if (!rolled)
+                throw std::runtime_error("no JACK transport started within " + std::to_string(options.waitSeconds) + " s");
+            log << "plektora-host: the JACK transport stood still for " << options.waitSeconds << " s\n";
+            break;
+        }
+        runSlice(audio, playing ? std::min(left, kFollowSliceMicros) : kFollowSliceMicros, options.format);
+    }
+    return origin;
+}
+
 } // namespace
 
 std::int64_t playMicros(std::int32_t bars, HostMeter meter, std::int32_t tempoMilli) noexcept
@@ -59,6 +108,20 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
     const std::int32_t bpm = options.tempo > 0 ? options.tempo : song.tempo > 0 ? song.tempo : kDefaultTempo;
     const std::int32_t tempoMilli = std::clamp(bpm * 1000, HostTransport::kMinTempo, HostTransport::kMaxTempo);
 
+#ifdef PTX_HOST_WITH_JACK
+    // Before the task thread: its passes ask the source until it stops.
+    std::unique_ptr<JackOutput> jack;
+    std::unique_ptr<JackTransportSource> jackTransport;
+    if (options.jack) {
+        jack = std::make_unique<JackOutput>("plektora-host");
+        jackTransport = std::make_unique<JackTransportSource>(jack->client());
+        for (const std::string& port : options.connect)
+            jack->connect(port);
+    }
+#else
+    if (options.jack)
+        throw std::runtime_error("this plektora-host was built without JACK");
+#endif
     HostTransport transport(tempoMilli, kHostTicksPerQuarter, song.meter);
     HostTaskThread task(transport);
     HostPorts ports;
@@ -68,15 +131,12 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         recorder = port.get();
         ports.add(std::move(port));
     }
+    TransportSource* followed = nullptr;
 #ifdef PTX_HOST_WITH_JACK
-    std::unique_ptr<JackOutput> jack;
-    if (options.jack) {
-        jack = std::make_unique<JackOutput>("plektora-host");
+    if (jack) {
         ports.add(jack->makePort());
+        followed = jackTransport.get();
     }
-#else
-    if (options.jack)
-        throw std::runtime_error("this plektora-host was built without JACK");
 #endif
     const InstalledExports exports({&transport, &task, &ports});
     task.start();
@@ -91,23 +151,31 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         if (options.song && plugin.setChunk(song.bytes) == 0)
             log << "plektora-host: the plug-in did not take the song state\n";
 
-        const std::int64_t play = playMicros(options.bars, song.meter, tempoMilli);
-        const std::int64_t total = play + std::int64_t{options.tailMillis} * 1000;
         AudioDriver audio(plugin, transport, options.format, options.audio.empty() ? nullptr : &wav);
-        const std::int64_t origin = transport.start();
-        if (recorder != nullptr)
-            recorder->setOrigin(origin);
-#ifdef PTX_HOST_WITH_JACK
-        if (jack)
-            jack->startTransport();
-#endif
-        audio.start(AudioDriver::blocksFor(total, options.format));
-        sleepUntilMicros(origin + play);
-        transport.stop();
-#ifdef PTX_HOST_WITH_JACK
-        if (jack)
-            jack->stopTransport();
-#endif
+        if (followed == nullptr) {
+            const std::int64_t play = playMicros(options.bars, song.meter, tempoMilli);
+            const std::int64_t total = play + std::int64_t{options.tailMillis} * 1000;
+            const std::int64_t origin = transport.start();
+            if (recorder != nullptr)
+                recorder->setOrigin(origin);
+            audio.start(AudioDriver::blocksFor(total, options.format));
+            sleepUntilMicros(origin + play);
+            transport.stop();
+        } else {
+            // Followed from here on, once the plug-in is ready for the events.
+            transport.follow(followed);
+            if (!options.follow) {
+                followed->locate(0);
+                followed->start();
+            }
+            const std::int64_t origin = playFollowing(options, song.meter, transport, *followed, audio, log);
+            if (recorder != nullptr)
+                recorder->setOrigin(origin);
+            if (!options.follow)
+                followed->stop();
+            transport.detach();
+            runSlice(audio, std::int64_t{options.tailMillis} * 1000, options.format);
+        }
         audio.wait();
         result.blocksProcessed = audio.blocksDone();
         plugin.suspend();

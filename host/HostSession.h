@@ -7,6 +7,11 @@
 // at the tempo (audio blocks running all along), stopped, a short tail for
 // the last notes to end, effMainsChanged 0, effClose; then the recording
 // and the audio file are written. [ui]
+//
+// With `jack` the transport follows JACK transport instead (see
+// playFollowing in the source): the run locates JACK transport to 0 and
+// starts it (or, with `follow`, waits for another program to), plays while
+// it rolls, and ends after `bars` bars of rolling.
 
 #include "host/PluginLoader.h"
 #include "host/SongSource.h"
@@ -15,6 +20,8 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ptx {
 class Prompter;
@@ -30,6 +37,9 @@ struct SessionOptions {
     std::filesystem::path record;     // a Standard MIDI File of what the plug-in sent
     std::filesystem::path audio;      // a WAV file of the plug-in's outputs
     bool jack = false;                // a JACK MIDI port and JACK transport
+    bool follow = false;              // with jack: never start JACK transport, wait for it
+    std::int32_t waitSeconds = 60;    // with jack: longest wait for the transport to roll
+    std::vector<std::string> connect; // with jack: input ports "midi_out" is connected to
     AudioFormat format;
     std::int32_t tailMillis = 500;    // after the stop, for the last notes to end
 };

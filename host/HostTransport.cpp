@@ -48,7 +48,22 @@ std::int64_t HostTransport::microsOf(double ticks) const
     return std::llround(ticks * 6e10 / (static_cast<double>(tempo_) * ticksPerQuarter_));
 }
 
-void HostTransport::queue(const TransportEvent& event)
+std::int64_t HostTransport::rollingMicros(std::int64_t micros) const
+{
+    const std::lock_guard guard(lock_);
+    return rolledMicros_ + (playing_ ? std::max<std::int64_t>(0, micros - rollStartMicros_) : 0);
+}
+
+void HostTransport::setPlaying(bool playing, std::int64_t micros) noexcept
+{
+    if (playing_ && !playing)
+        rolledMicros_ += std::max<std::int64_t>(0, micros - rollStartMicros_);
+    if (!playing_ && playing)
+        rollStartMicros_ = micros;
+    playing_ = playing;
+}
+
+void HostTransport::queue(const TransportEvent& event) noexcept
 {
     if (eventCount_ == events_.size()) {
         ++dropped_;
@@ -59,33 +74,109 @@ void HostTransport::queue(const TransportEvent& event)
 
 std::int64_t HostTransport::start()
 {
+    if (TransportSource* source = source_.load(std::memory_order_acquire)) {
+        source->start();
+        return nowMicros();
+    }
     const std::lock_guard guard(lock_);
     if (playing_)
         return anchorMicros_;
-    playing_ = true;
     anchorMicros_ = nowMicros();
+    setPlaying(true, anchorMicros_);
     queue({PTX_EVENT_STARTED, 0, static_cast<std::intptr_t>(std::floor(anchorTick_))});
     return anchorMicros_;
 }
 
 void HostTransport::stop()
 {
+    if (TransportSource* source = source_.load(std::memory_order_acquire)) {
+        source->stop();
+        return;
+    }
     const std::lock_guard guard(lock_);
     if (!playing_)
         return;
-    anchorTick_ = positionLocked(nowMicros());
-    playing_ = false;
+    const std::int64_t now = nowMicros();
+    anchorTick_ = positionLocked(now);
+    setPlaying(false, now);
     queue({PTX_EVENT_STOPPED});
 }
 
 void HostTransport::move(std::int32_t ticks)
 {
-    const std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     const std::int64_t now = nowMicros();
-    anchorTick_ = std::max(0.0, positionLocked(now) + ticks);
+    const double to = std::max(0.0, positionLocked(now) + ticks);
+    if (TransportSource* source = source_.load(std::memory_order_acquire)) {
+        const double seconds = to * 60000.0 / (static_cast<double>(tempo_) * ticksPerQuarter_);
+        guard.unlock();
+        source->locate(seconds);
+        return;
+    }
+    anchorTick_ = to;
     anchorMicros_ = now;
-    const auto to = static_cast<std::intptr_t>(std::floor(anchorTick_));
+    queueLocate(anchorTick_);
+}
+
+void HostTransport::queueLocate(double tick) noexcept
+{
+    const auto to = static_cast<std::intptr_t>(std::floor(tick));
     queue({PTX_EVENT_POSITIONS, to, to, true, false});
+}
+
+void HostTransport::follow(TransportSource* source)
+{
+    source_.store(source, std::memory_order_release);
+}
+
+void HostTransport::detach()
+{
+    const std::lock_guard guard(lock_);
+    source_.store(nullptr, std::memory_order_release);
+    if (!playing_)
+        return;
+    const std::int64_t now = nowMicros();
+    anchorTick_ = positionLocked(now);
+    anchorMicros_ = now;
+    setPlaying(false, now);
+    queue({PTX_EVENT_STOPPED});
+}
+
+double HostTransport::ticksOfSeconds(double seconds) const noexcept
+{
+    return seconds * tempo_ * ticksPerQuarter_ / 60000.0;
+}
+
+void HostTransport::followLocked(const SourceState& state, std::int64_t micros) noexcept
+{
+    const double tick = std::max(0.0, ticksOfSeconds(state.seconds));
+    const double expected = positionLocked(micros);
+    // While stopped any step of the source is a relocation; while it rolls,
+    // small differences are the two clocks drifting apart.
+    const double tolerance = playing_ || state.rolling ? ticksOfSeconds(kDriftTolerance) : 1.0;
+    const bool moved = std::abs(tick - expected) > tolerance;
+    if (state.rolling == playing_ && !moved)
+        return;
+    // A change is anchored where the source's cycle began: that is where it
+    // located to or started from (JACK rolls from the located frame), not
+    // the fraction of a period later this pass sees.
+    anchorTick_ = std::max(0.0, ticksOfSeconds(state.seconds - state.sinceCycle));
+    anchorMicros_ = micros - std::llround(state.sinceCycle * 1e6);
+    if (state.rolling == playing_) {
+        queueLocate(anchorTick_);
+    } else if (state.rolling) {
+        // A start somewhere else is a relocation first, as a sequencer that
+        // locates and then plays.
+        if (moved)
+            queueLocate(anchorTick_);
+        setPlaying(true, anchorMicros_);
+        queue({PTX_EVENT_STARTED, 0, static_cast<std::intptr_t>(std::floor(anchorTick_))});
+    } else {
+        setPlaying(false, micros);
+        queue({PTX_EVENT_STOPPED});
+        if (moved)
+            queueLocate(anchorTick_);
+    }
 }
 
 void HostTransport::setTempo(std::int32_t tempoMilli)
@@ -126,7 +217,14 @@ void HostTransport::write(std::int64_t micros) noexcept
 
 void HostTransport::publish(std::int64_t micros) noexcept
 {
+    // The source is asked outside the lock: the UI thread's commands never
+    // wait for it.
+    TransportSource* source = source_.load(std::memory_order_acquire);
+    const SourceState state = source != nullptr ? source->query() : SourceState{};
     const std::lock_guard guard(lock_);
+    // A detach() between the question and the lock wins.
+    if (source != nullptr && source_.load(std::memory_order_relaxed) == source)
+        followLocked(state, micros);
     write(micros);
 }
 

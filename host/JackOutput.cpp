@@ -3,9 +3,9 @@
 #include "host/HostClock.h"
 
 #include <jack/midiport.h>
-#include <jack/transport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace ptx::host {
@@ -57,15 +57,16 @@ std::unique_ptr<HostMidiPort> JackOutput::makePort()
     return std::make_unique<JackHostPort>(*this);
 }
 
-void JackOutput::startTransport()
+std::string JackOutput::portName() const
 {
-    jack_transport_locate(client_, 0);
-    jack_transport_start(client_);
+    return jack_port_name(port_);
 }
 
-void JackOutput::stopTransport()
+void JackOutput::connect(const std::string& port)
 {
-    jack_transport_stop(client_);
+    const int rc = jack_connect(client_, jack_port_name(port_), port.c_str());
+    if (rc != 0 && rc != EEXIST)
+        throw std::runtime_error("cannot connect " + portName() + " to the JACK port \"" + port + "\"");
 }
 
 bool JackOutput::send(std::uint32_t message, std::int64_t dueMicros) noexcept
@@ -94,18 +95,20 @@ void JackOutput::process(jack_nframes_t frames) noexcept
 {
     void* buffer = jack_port_get_buffer(port_, frames);
     jack_midi_clear_buffer(buffer);
-    // Messages sent during the previous period play at the same place in
-    // this one: offset = sent − (this period's start − one period).
     const jack_nframes_t start = jack_last_frame_time(client_);
     jack_nframes_t lastOffset = 0;
     std::size_t tail = tail_.load(std::memory_order_relaxed);
     const std::size_t head = head_.load(std::memory_order_acquire);
     for (; tail != head; ++tail) {
         const Item& item = ring_[tail % kRingSize];
-        const auto late = static_cast<std::int64_t>(item.frame) + frames - start;
-        // Offsets must not decrease within a period.
-        const auto offset = std::max<jack_nframes_t>(
-            lastOffset, static_cast<jack_nframes_t>(std::clamp<std::int64_t>(late, 0, frames - 1)));
+        // Where it plays in this period; frame counters wrap, differences
+        // do not.
+        const auto at = static_cast<std::int32_t>(item.frame + kDelayPeriods * frames - start);
+        if (at >= static_cast<std::int32_t>(frames))
+            break; // a later period's: it waits, and so does what came after it
+        // Too late for its place: at once. Offsets must not decrease within
+        // a period.
+        const auto offset = std::max<jack_nframes_t>(lastOffset, static_cast<jack_nframes_t>(std::max(at, 0)));
         const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(item.message & 0xFF),
                                        static_cast<std::uint8_t>((item.message >> 8) & 0x7F),
                                        static_cast<std::uint8_t>((item.message >> 16) & 0x7F)};

@@ -1,14 +1,18 @@
 #pragma once
 // JackOutput: `plektora-host --jack` — a JACK client "plektora-host" with
-// one MIDI output port, "midi_out", offered to the plug-in as a host port,
-// and the host transport's start and stop passed on to JACK transport so
-// other JACK programs follow the song.
+// one MIDI output port, "midi_out", offered to the plug-in as a host port.
+// Its client is also the one JackTransportSource follows JACK transport
+// with.
 //
 // MOTM and MOSM (the plug-in's timer thread, one sender) stamp each message
 // with the JACK frame of its due time (MOTM) or of its arrival (MOSM) and put
-// it into a lock-free ring; the JACK process callback places it in its
-// period at that frame, one period later, so a strum's 4 ms steps stay 4 ms
-// apart instead of collapsing to the period start.
+// it into a lock-free ring; the JACK process callback places it at that
+// frame two periods later, so a strum's 4 ms steps stay 4 ms apart instead
+// of collapsing to a period's start. Two, not one: the plug-in's 2 ms timer
+// sends a message up to 2 ms after its due time, and a period's callback
+// runs at the period's start, so a one-period delay leaves a message only
+// the part of a period before its place to arrive in. A message for a later
+// period waits in the ring; one that arrives too late plays at once.
 
 #include "host/HostPorts.h"
 
@@ -35,9 +39,12 @@ public:
     // in a session: it is destroyed after the port list).
     std::unique_ptr<HostMidiPort> makePort();
 
-    // [ui] JACK transport: located to frame 0 and started / stopped.
-    void startTransport();
-    void stopTransport();
+    // [ui] Connects "midi_out" to another program's input port (full name,
+    // "client:port"); throws std::runtime_error when JACK refuses.
+    void connect(const std::string& port);
+    // [any]
+    jack_client_t* client() const noexcept { return client_; }
+    std::string portName() const;
 
     // [rt] `dueMicros` on the host clock, HostMidiPort::kNow for "now".
     bool send(std::uint32_t message, std::int64_t dueMicros) noexcept;
@@ -45,6 +52,7 @@ public:
     std::uint64_t dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
 
     static constexpr std::size_t kRingSize = 4096; // a power of two
+    static constexpr jack_nframes_t kDelayPeriods = 2;
 
 private:
     struct Item {

@@ -51,7 +51,18 @@ int main(int argc, char** argv)
     app.add_option("--bars", options.bars, "Bars to play")->check(CLI::Range(1, 32767))->capture_default_str();
     app.add_option("--record", options.record, "Write what the plug-in sends as a Standard MIDI File");
     app.add_option("--audio", options.audio, "Write the plug-in's outputs as a 16-bit stereo WAV file");
-    app.add_flag("--jack", options.jack, "Offer a JACK MIDI output port and follow with JACK transport");
+    auto* jackFlag = app.add_flag("--jack", options.jack,
+                                  "A JACK MIDI output port plektora-host:midi_out; the song position follows JACK "
+                                  "transport, which the run locates to 0, starts and stops at the end");
+    app.add_flag("--follow", options.follow,
+                 "With --jack: never start or locate JACK transport; wait for another program to start it, play "
+                 "while it rolls, end after --bars bars of rolling or when it stops")
+        ->needs(jackFlag);
+    app.add_option("--wait", options.waitSeconds,
+                   "With --jack: seconds to wait for JACK transport to roll (then exit 2), or to roll again")
+        ->check(CLI::Range(1, 3600))->capture_default_str()->needs(jackFlag);
+    app.add_option("--connect", options.connect, "With --jack: a JACK input port to connect midi_out to (repeatable)")
+        ->needs(jackFlag);
     app.add_option("--block", options.format.blockSize, "Audio block size in frames")
         ->check(CLI::Range(16, 8192))->capture_default_str();
     app.add_option("--rate", rate, "Sample rate in Hz")->check(CLI::Range(8000.0, 192000.0))->capture_default_str();

@@ -1,7 +1,7 @@
 // Whole runs of the built plektora-host with the built Plektora.so: the
 // acceptance (a chart played for 16 bars is recorded note for note as the
-// offline render has it), the audio file, the host check under copied
-// executable names, and JACK when a server can be started.
+// offline render has it), the audio file and the host check under copied
+// executable names. The JACK runs are in HostJackTest.cpp.
 
 #include "tests/host/MidiNotes.h"
 #include "tests/support/RunProgram.h"
@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#ifdef PTX_HOST_TEST_JACK
-#include "tests/hostlink/JackServer.h"
-#endif
 
 namespace ptx::test {
 namespace {

@@ -20,7 +20,7 @@ struct HostRun {
     bool accepted;
 };
 
-CommandResult runHostAs(const fs::path& folder, const HostRun& run)
+CommandResult runHostAs(const fs::path& folder, const HostRun& run, const std::string& extra = {})
 {
     fs::remove_all(folder);
     fs::create_directories(folder / "bin");
@@ -32,8 +32,10 @@ CommandResult runHostAs(const fs::path& folder, const HostRun& run)
         std::ofstream(config / "Velmorin" / "Plektora" / "profile.ini")
             << "[Undocumented]\nHostNames=" << run.profileNames << "\n";
     }
-    return runCommand("XDG_CONFIG_HOME=" + shellQuote(config.string()) + " " + shellQuote(host.string()) + " " +
-                      shellQuote(PTX_PLUGIN_PATH));
+    // The instance keeps its state in the data folder: a private one.
+    return runCommand("XDG_CONFIG_HOME=" + shellQuote(config.string()) + " XDG_DATA_HOME=" +
+                      shellQuote((folder / "data").string()) + " " + shellQuote(host.string()) + " " +
+                      shellQuote(PTX_PLUGIN_PATH) + extra);
 }
 
 TEST(HostCheckRun, AcceptsOnlyHostsWhosePathEndsInAnAcceptedName)
@@ -58,6 +60,19 @@ TEST(HostCheckRun, AcceptsOnlyHostsWhosePathEndsInAnAcceptedName)
             EXPECT_NE(result.output.find("Sorry, Plektora requires Cubase to run properly!"), std::string::npos)
                 << what << ": " << result.output;
         }
+    }
+}
+
+// A host that quits with an instance still open: the plug-in's timer thread
+// is running while the process ends, and must stop before the library's
+// statics go.
+TEST(HostCheckRun, AHostQuittingWithAnOpenInstanceExitsCleanly)
+{
+    for (int run = 0; run < 3; ++run) {
+        const CommandResult result =
+            runHostAs(fs::path(PTX_TEST_TMP) / "exit-open", {"plektora-host", nullptr, true}, " --exit-open");
+        EXPECT_EQ(result.exitCode, 0) << "run " << run << ": " << result.output;
+        EXPECT_NE(result.output.find("effect"), std::string::npos) << result.output;
     }
 }
 
