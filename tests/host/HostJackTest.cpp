@@ -6,6 +6,7 @@
 #include "tests/host/MidiNotes.h"
 #include "tests/hostlink/JackServer.h"
 #include "tests/support/JackMidiDump.h"
+#include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
 #include <jack/jack.h>
@@ -100,12 +101,7 @@ protected:
             GTEST_SKIP() << "Plektora.so is not built";
         if (!JackServer::installed() || !JackMidiDump::installed())
             GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
-        dir = fs::path(PTX_TEST_TMP) / ("hostjack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "config");
-        fs::create_directories(dir / "data");
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        dir = usePrivateUserFolders("hostjack-");
         server = std::make_unique<JackServer>(kRate, 256);
         ASSERT_TRUE(server->ok()) << "jackd did not start";
         setenv("JACK_DEFAULT_SERVER", server->name().c_str(), 1);

@@ -4,6 +4,7 @@
 // executable names. The JACK runs are in HostJackTest.cpp.
 
 #include "tests/host/MidiNotes.h"
+#include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,7 @@ const std::string kChart = std::string(PTX_SOURCE_DIR) + "/examples/wagon-road.t
 // user library or last state from earlier runs.
 class HostFolders : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::path(PTX_TEST_TMP) / ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "config");
-        fs::create_directories(dir / "data");
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    }
+    void SetUp() override { dir = usePrivateUserFolders("host-"); }
 
     ProgramResult host(std::vector<std::string> args, const std::string& program = kHost, int timeout = 100)
     {

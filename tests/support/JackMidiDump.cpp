@@ -1,10 +1,10 @@
 #include "tests/support/JackMidiDump.h"
 
+#include "tests/support/RunProgram.h"
+
 #include <jack/jack.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace ptx::test {
 
@@ -96,28 +94,10 @@ bool JackMidiDump::installed()
 JackMidiDump::JackMidiDump(const std::string& server, const std::string& client)
     : client_(client), outPath_(std::string(PTX_TEST_TMP) + "/midi-dump-" + std::to_string(::getpid()) + "-" + client + ".txt")
 {
-    // Its own environment: jack_midi_dump finds the server by JACK_DEFAULT_SERVER.
-    std::vector<std::string> env = {"JACK_DEFAULT_SERVER=" + server};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).rfind("JACK_DEFAULT_SERVER=", 0) != 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = kProgram, absolute = "-a";
-    char* argv[] = {program.data(), absolute.data(), client_.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, kProgram, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
+    // jack_midi_dump finds the server by JACK_DEFAULT_SERVER.
+    pid_ = startProgram(kProgram, {"-a", client_}, outPath_, {"JACK_DEFAULT_SERVER=" + server});
+    if (pid_ < 0)
         return;
-    }
     for (int i = 0; i < 200 && !ready_; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         ready_ = acceptsConnections(server, inputPort());

@@ -1,5 +1,6 @@
 #include "tests/support/RunProgram.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,13 +8,25 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
 namespace ptx::test {
 
 namespace {
+
+// argv or envp of `texts`, null-terminated; the texts must outlive it.
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (auto& t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 void drain(int fd, std::string& into, bool& open)
 {
@@ -34,6 +47,33 @@ double secondsSince(const timespec& start)
 
 } // namespace
 
+pid_t startProgram(const std::string& path, const std::vector<std::string>& args, const std::string& outputPath,
+                   const std::vector<std::string>& environment)
+{
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
+            return entry.substr(0, entry.find('=') + 1) == std::string_view(mine).substr(0, mine.find('=') + 1);
+        });
+        if (!replaced)
+            env.emplace_back(entry);
+    }
+    std::vector<char*> envp = pointersTo(env);
+    std::vector<std::string> all{path};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv = pointersTo(all);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds)
 {
     int outPipe[2], errPipe[2];
@@ -47,10 +87,7 @@ ProgramResult runProgram(const std::string& path, const std::vector<std::string>
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(all);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

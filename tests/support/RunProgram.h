@@ -2,6 +2,8 @@
 // Runs a program as a user would (argv, no shell; the test process's
 // environment) and captures what it prints.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,5 +16,12 @@ struct ProgramResult {
 };
 
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds);
+
+// Starts a program in the background: its standard output goes to
+// `outputPath`, its errors nowhere; `environment` entries ("NAME=value")
+// replace or join the test process's. The pid, or -1 when it could not
+// start; the caller stops and reaps it.
+pid_t startProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& outputPath = "/dev/null", const std::vector<std::string>& environment = {});
 
 } // namespace ptx::test
