@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,31 @@ void BM_VoiceChordMix(benchmark::State& state)
     }
 }
 BENCHMARK(BM_VoiceChordMix);
+
+// Every table type on every root (67 × 12 chords), each toward a target
+// that walks the neck from 60 to 84: the cost of voicing any chord the
+// chart can hold, grip search included.
+void BM_VoiceChordEveryTypeAndRoot(benchmark::State& state)
+{
+    const ptx::KnobSet knobs;
+    ptx::ChordVoicer voicer(knobs);
+    std::vector<ptx::Chord> chords;
+    for (int type = 0; type < ptx::kBassOnlyTypeIndex; ++type)
+        for (int root = 0; root < 12; ++root) {
+            ptx::Chord chord;
+            chord.root.setFromPitch(root);
+            chord.typeIndex = std::int16_t(type);
+            chords.push_back(chord);
+        }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        ptx::Chord& chord = chords[next];
+        voicer.voiceChord(chord, 0, 60 + int(next % 25));
+        benchmark::DoNotOptimize(chord.voicing.voiceCount);
+        next = next + 1 == chords.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_VoiceChordEveryTypeAndRoot);
 
 // The live chord of the "Kbd/Root pos" source: recognition, shape placement
 // and guitarization, as the output stage runs it.

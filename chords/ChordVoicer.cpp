@@ -342,7 +342,8 @@ void ChordVoicer::voiceUserChord(Chord& chord, int direction, int target) noexce
 
     for (int i = 0; i < inv.count; ++i)
         working_.addInput(inv.notes[std::size_t(i)]);
-    const GuitarizeRequest request{chord_source::kStraight};
+    GuitarizeRequest request{chord_source::kStraight};
+    request.rootPitchClass = rootClass; // for the alternating bass; notes as played stay as they are
     guitarize(working_, request, knobs_, GuitarRange::fromKnobs(knobs_));
     working_.rootPitch = std::int16_t(rootPitch);
 

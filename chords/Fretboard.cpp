@@ -1,23 +1,15 @@
 #include "chords/Fretboard.h"
 
 #include <algorithm>
-#include <array>
 
 namespace ptx {
-namespace {
 
-// Standard tuning above the low E, high E first: E B G D A E.
-constexpr std::array<int, Fretboard::kStrings> kAboveLowE = {24, 19, 15, 10, 5, 0};
-
-// Fingers a grip needs: one per run of strings stopped at the same fret,
-// where a run may pass strings stopped higher (one finger barres across them,
-// another frets above the barre) but not a string stopped lower or left open.
-int fingersFor(std::span<const int> frets) noexcept
+int Fretboard::fingersFor(std::span<const int> frets) noexcept
 {
     int fingers = 0;
     for (std::size_t i = 0; i < frets.size(); ++i) {
         const int fret = frets[i];
-        if (fret == 0)
+        if (fret <= 0)
             continue;
         bool sameRun = false; // an earlier string of this run already counted
         for (std::size_t k = i; k-- > 0 && frets[k] >= fret;)
@@ -27,41 +19,48 @@ int fingersFor(std::span<const int> frets) noexcept
     return fingers;
 }
 
-// Whether the stopped frets lie within one hand's reach.
-bool withinReach(std::span<const int> frets) noexcept
+bool Fretboard::playable(std::span<const FrettedNote> notes) noexcept
 {
-    int lowest = Fretboard::kFrets + 1;
+    if (notes.empty() || notes.size() > std::size_t(kStrings))
+        return false;
+    std::array<int, kStrings> frets{}; // string order, 0 for a muted string
+    int lowest = kMostFret + 1;
     int highest = 0;
-    for (int fret : frets) {
-        if (fret == 0)
-            continue; // an open string needs no finger
-        lowest = std::min(lowest, fret);
-        highest = std::max(highest, fret);
+    bool gap = false;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const FrettedNote& n = notes[i];
+        if (n.string < 0 || n.string >= kStrings || n.fret < 0 || n.fret > kMostFret
+            || n.pitch != openPitch(n.string) + n.fret)
+            return false;
+        if (i > 0) {
+            const FrettedNote& above = notes[i - 1];
+            const int skipped = n.string - above.string - 1;
+            if (skipped < 0 || skipped > 1 || (skipped == 1 && gap) || n.pitch >= above.pitch)
+                return false;
+            gap = gap || skipped == 1;
+        }
+        frets[std::size_t(n.string)] = n.fret;
+        if (n.fret > 0) {
+            lowest = std::min(lowest, n.fret);
+            highest = std::max(highest, n.fret);
+        }
     }
-    return highest == 0 || highest - lowest <= Fretboard::kReachFrets;
+    const int first = notes.front().string;
+    const int last = notes.back().string;
+    const std::span<const int> grip{frets.data() + first, std::size_t(last - first + 1)};
+    return (highest == 0 || highest - lowest <= kReach) && fingersFor(grip) <= kFingers;
 }
 
-} // namespace
-
-int Fretboard::openPitch(int s) const noexcept
-{
-    return lowE + kAboveLowE[std::size_t(std::clamp(s, 0, kStrings - 1))];
-}
-
-int Fretboard::topString(std::span<const int> voices) const noexcept
+int Fretboard::topString(std::span<const int> voices) noexcept
 {
     const int n = int(voices.size());
     if (n == 0 || n > kStrings)
         return -1;
+    std::array<FrettedNote, kStrings> notes{};
     for (int first = 0; first + n <= kStrings; ++first) {
-        std::array<int, kStrings> frets{};
-        bool onNeck = true;
-        for (int i = 0; i < n && onNeck; ++i) {
-            frets[std::size_t(i)] = voices[std::size_t(i)] - openPitch(first + i);
-            onNeck = frets[std::size_t(i)] >= 0 && frets[std::size_t(i)] <= kFrets;
-        }
-        const std::span<const int> grip{frets.data(), std::size_t(n)};
-        if (onNeck && withinReach(grip) && fingersFor(grip) <= kFingers)
+        for (int i = 0; i < n; ++i)
+            notes[std::size_t(i)] = {first + i, voices[std::size_t(i)] - openPitch(first + i), voices[std::size_t(i)]};
+        if (playable({notes.data(), std::size_t(n)}))
             return first;
     }
     return -1;

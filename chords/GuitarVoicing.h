@@ -58,6 +58,13 @@ struct GuitarVoicing {
     std::int16_t rootPitch = -1;               // where the root sounds, -1 not yet known
     std::int16_t bassPitch = -1;               // the separate bass actually voiced, -1 none
     std::int16_t firstString = 0;              // the string of the top voice
+    // The alternating bass a "Bass II" stroke plays against the chord's bass:
+    // the fifth (the root when the bass is the fifth) on a neighbouring bass
+    // string. A voice of the voicing when one holds it in the bass register,
+    // else a note of its own on a string the grip leaves free.
+    std::int16_t alternateBass = -1;       // pitch, -1 none
+    std::int16_t alternateBassVoice = -1;  // the voice holding it, -1 a note of its own
+    std::int16_t alternateBassString = -1; // its string (0..5, 6 the bass string)
 
     // The last finished voicing, kept for continuity between successive
     // voicings (voice leading, the keyboard's remembered top note).
@@ -76,6 +83,9 @@ struct GuitarVoicing {
         rootPitch = -1;
         bassPitch = -1;
         firstString = 0;
+        alternateBass = -1;
+        alternateBassVoice = -1;
+        alternateBassString = -1;
     }
 
     // Adds an active input note; false when full or outside 0..127.

@@ -1,5 +1,8 @@
 #include "chords/Guitarization.h"
 
+#include "chords/AlternateBass.h"
+#include "chords/ChordTones.h"
+#include "chords/ChordType.h"
 #include "chords/Fretboard.h"
 #include "chords/VoiceStack.h"
 #include "chords/VoicingKnobs.h"
@@ -57,11 +60,14 @@ void dropUnderFloor(VoiceStack& stack, int floor) noexcept
         stack.removeAt(stack.size() - 1);
 }
 
+// The string of the top voice: where a grip put it, else where the voices
+// lie on adjacent strings, else as many strings down as sound under it.
 int firstStringOf(const VoiceStack& stack, const GuitarRange& range, int voices) noexcept
 {
+    if (stack[0].string >= 0)
+        return stack[0].string;
     std::array<int, VoiceStack::kCapacity> pitches{};
-    const int lowE = range.lowestAllowed(stack.top(), voices);
-    const int onBoard = Fretboard{lowE}.topString(stack.pitches(pitches));
+    const int onBoard = stack.size() <= Fretboard::kStrings ? Fretboard::topString(stack.pitches(pitches)) : -1;
     if (onBoard >= 0)
         return onBoard;
     return std::clamp(Fretboard::kStrings - range.stringsBelow(stack.top(), voices), 0, Fretboard::kStrings - 1);
@@ -87,7 +93,8 @@ void writeVoices(GuitarVoicing& voicing, const VoiceStack& stack, const Bass& ba
         }
         if (i == stack.size())
             break;
-        const int string = std::min(voicing.firstString + i, Fretboard::kStrings - 1);
+        const int string
+            = stack[i].string >= 0 ? stack[i].string : std::min(voicing.firstString + i, Fretboard::kStrings - 1);
         voicing.voices[std::size_t(voicing.voiceCount++)] = {std::int16_t(stack[i].pitch),
             std::int16_t(stack[i].source), std::int16_t(string), -1, BassMark::None};
     }
@@ -98,6 +105,17 @@ void writeVoices(GuitarVoicing& voicing, const VoiceStack& stack, const Bass& ba
         if (source >= 0)
             voicing.inputs[std::size_t(source)].mappedVoice = std::int16_t(v);
     }
+}
+
+ChordTones tonesOf(const GuitarVoicing& voicing, const GuitarizeRequest& request, const KnobSet& knobs) noexcept
+{
+    if (request.type)
+        return ChordTones::of(*request.type, request.rootPitchClass);
+    std::uint16_t classes = 0;
+    for (const VoicedNote& v : voicing.voiceList())
+        classes |= std::uint16_t(1u << ChordTones::mod12(v.pitch));
+    const bool sharpEleven = knobs.value(knob::kTritoneReading) == knob::kReadSharpEleven;
+    return ChordTones::fromClasses(classes, request.rootPitchClass, sharpEleven);
 }
 
 } // namespace
@@ -125,13 +143,17 @@ void guitarize(GuitarVoicing& voicing, const GuitarizeRequest& request, const Kn
 
     const bool asPlayed = request.mode == chord_source::kStraight;
     if (!asPlayed) {
-        const VoicingRuleInput rules{knobs, range, request.rootPitchClass, request.type, voicing.previousPitches()};
+        const VoicingRuleInput rules{knobs, range, request.rootPitchClass, request.type, voicing.previousPitches(),
+            bass.source >= 0};
         applyVoicingRules(stack, bass.pitch, rules);
         if (bass.pitch >= stack.top())
             bass = {};
         dropUnderFloor(stack, range.bassFloor);
     }
     writeVoices(voicing, stack, bass, range);
+    if (request.rootPitchClass >= 0)
+        placeAlternateBass(voicing, tonesOf(voicing, request, knobs), range.bassFloor,
+            knobs.value(knob::kBassRegisterTop));
 }
 
 } // namespace ptx

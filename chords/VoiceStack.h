@@ -14,6 +14,7 @@ struct StackVoice {
     int pitch = 0;
     int source = -1;       // input index, -1 for a voice a rule added
     bool keepHigh = false; // a rule may not drop it an octave (the top, a #11 tension)
+    int string = -1;       // the guitar string a grip puts it on, -1 not placed
 };
 
 class VoiceStack {

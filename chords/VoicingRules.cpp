@@ -1,7 +1,7 @@
 #include "chords/VoicingRules.h"
 
 #include "chords/ChordType.h"
-#include "chords/Fretboard.h"
+#include "chords/GripSearch.h"
 #include "chords/VoicingKnobs.h"
 #include "knobs/KnobSet.h"
 
@@ -10,9 +10,25 @@
 #include <climits>
 #include <cstdlib>
 
-// The rules, in the order they run, and the guitar reasoning behind each.
+// The rules. When the chord's root is known (every chart chord, and the
+// keyboard's recognised chords), the voicing is built as a grip on the
+// fretboard (GripSearch.h): the strings under the top note are filled with
+// chord tones the way a rhythm guitarist holds the chord — the tones that
+// name it kept, the root (or slash bass) on the lowest string, as many
+// strings as the limits allow, doublings on root and fifth, open strings
+// ringing, the hand unstretched. A separate bass takes the grip's lowest
+// string. The Knobs of the rules steer that search:
+//   406 strings in the voicing (Four, Five, Six) — the voice limit;
+//   407 voice leading — among equal grips, the one nearest the previous chord;
+//   408 the root on the lowest string above everything else;
+//   409 the top of the bass register — a lowest note above it costs;
+//   410 the least distance of a separate bass under the voice above it;
+//   412 the tritone read as flat 5 or sharp 11 (only without a type);
+//   413 no root a semitone under the flat 9; 414/415 no seconds under a pitch;
+//   418 the 7th right under a root; 419/420/421 double the 7th, 5th or 3rd.
 //
-// Before the shape is chosen:
+// When no grip exists (no root known, a top note above every fret), the
+// standard rules below shape the close voices instead:
 //  1. Tritone reading (knob 412, only when no chord type says which it is).
 //     Read as a flat 5 the tritone replaces the fifth: a natural 5th sounding
 //     with it is removed, since the two a semitone apart on neighbouring
@@ -30,49 +46,21 @@
 //     colour tones, an altered 5th, and last the 3rd, 7th and sus 4 that
 //     make the chord what it is. Inner voices go before the lowest, which
 //     keeps the voicing's width.
-//
-// The shape:
-//  4a. With knob 407 (advanced voice leading): close voices are spread the
-//     way guitarists spread them — drop 2, drop 3, drop 2 and 4 and their
-//     relatives, each moving inner voices an octave down. Every candidate
-//     must lie on adjacent strings under one hand (Fretboard); among those
-//     that do, the one whose voices move least from the previous voicing
-//     wins, each dropped voice counting as a small cost, so with no
-//     previous voicing the closest playable form is kept. Above the frets,
-//     where the hand model says nothing, a candidate need only be as wide as
-//     its voices need on adjacent strings, without clusters. When nothing
-//     fits, the rules decline and the standard ones run.
-//  4b. Standard rules. A melody note standing more than a tritone above the
-//     chord (or exactly a tritone when the chord repeats it an octave lower)
-//     is a tune over a grip: the grip is shaped without it. Three voices
-//     inside four semitones cannot lie on three neighbouring strings (it
-//     needs a six-fret stretch), so the middle one of such a cluster drops an
-//     octave.
-//
-// After the shape:
-//  5. Closed 7th (knob 418). A 7th placed a second under the root (the rub
-//     of the jazz grip) keeps the hand compact and makes the 7th speak; off
-//     by default, since strummed pop chords sound smoother with the 7th
-//     above the root.
-//  6. Doubling the 7th, 5th or 3rd (knobs 419, 420, 421). A strummed guitar
-//     sounds fuller on more strings: free strings under the chord are filled
-//     with an octave copy of these tones, while the hand can still hold it.
-//     The 5th is the neutral choice; a doubled 3rd or 7th colours the chord,
-//     so each is a switch of its own.
-//  7. Root added (knob 408). Spread and thinned voicings may lose the root;
-//     with no bass to carry it, the chord then names another harmony. The
-//     root is added under the lowest voice when a string is free for it.
-//  8. Low intervals (knob 414 below the pitch of knob 415). Seconds on the
-//     wound strings sound like mud rather than harmony; the lower note of
-//     such a pair goes.
-//  9. Bass adjustment (knobs 409 and 410). The separate bass belongs on the
-//     low strings, but no lower than the low E sounds (the bass floor): a
-//     bass split off a shape under it rises by octaves. One higher than knob
-//     409 drops by octaves while it stays in range, and one closer than knob
-//     410 semitones under the chord's lowest voice drops an octave to stand
-//     apart (0 or less asks for no distance). Nothing sounds under the bass
-//     string, so chord voices left at or under the bass go, and a lowest
-//     voice still too close that merely doubles the bass goes too.
+//  4. Shape. A melody note standing more than a tritone above the chord (or
+//     exactly a tritone when the chord repeats it an octave lower) is a tune
+//     over a grip: the grip is shaped without it. Three voices inside four
+//     semitones cannot lie on three neighbouring strings (it needs a six-fret
+//     stretch), so the middle one of such a cluster drops an octave.
+//  5. Closed 7th (knob 418): a 7th placed a second under the root.
+//  6. Doubling the 7th, 5th or 3rd (knobs 419, 420, 421) on free strings
+//     under the chord, while the voices stay free of clusters.
+//  7. Root added (knob 408) under a voicing that lost it, with no bass to
+//     carry it.
+//  8. Low intervals (knob 414 below the pitch of knob 415): the lower note
+//     of a second goes.
+//  9. Bass adjustment (knobs 409 and 410): the separate bass rises above the
+//     floor, drops from above the register, and stands knob 410 semitones
+//     under the chord; chord voices at or under the bass go.
 //
 // Every rule works on a bounded number of voices; each loop either removes a
 // voice, moves one pitch by an octave in one direction within 0..127, or
@@ -88,27 +76,6 @@ constexpr std::array<int, 12> kIntervalDegrees = {1, 9, 9, 3, 3, 11, 0, 5, 13, 1
 constexpr int kTritone = 6;
 constexpr int kPerfectFifth = 7;
 
-// What a dropped voice costs against the movement (in semitones) from the
-// previous voicing: enough that a closer form wins when movement is equal.
-constexpr int kDropCost = 3;
-
-// Ways of spreading n close voices: the voices (counted from the top, which
-// never moves) that drop an octave, in order of preference.
-struct DropPattern {
-    int voices;
-    std::array<std::int8_t, 3> drops; // zero-terminated
-};
-
-// clang-format off
-constexpr DropPattern kDropPatterns[] = {
-    {2, {}},
-    {3, {}}, {3, {1}}, {3, {2}},
-    {4, {}}, {4, {1}}, {4, {2}}, {4, {1, 3}}, {4, {1, 2}}, {4, {3}}, {4, {2, 3}},
-    {5, {}}, {5, {1}}, {5, {2}}, {5, {1, 3}}, {5, {2, 4}}, {5, {1, 2}}, {5, {3}}, {5, {1, 4}}, {5, {2, 3}},
-    {6, {}}, {6, {1}}, {6, {2}}, {6, {1, 3}}, {6, {2, 4}}, {6, {1, 4}}, {6, {3}}, {6, {1, 3, 5}},
-};
-// clang-format on
-
 // Removal ranks of rule 3: lower goes first.
 enum Rank { kDoubled = 0, kNaturalFifth, kRoot, kColour, kAlteredFifth, kEssential };
 
@@ -116,7 +83,6 @@ struct Rules {
     const VoicingRuleInput& in;
     int& bass;
     int top;
-    bool onFretboard = false; // the shape was chosen on the fretboard: later rules keep it holdable
 
     int knob(int index) const noexcept { return in.knobs.value(index); }
     int bassVoices() const noexcept { return bass >= 0 ? 1 : 0; }
@@ -145,20 +111,14 @@ bool hasCluster(const VoiceStack& s) noexcept
     return false;
 }
 
-bool holdable(const VoiceStack& s, int lowE) noexcept
-{
-    std::array<int, VoiceStack::kCapacity> pitches{};
-    return Fretboard{lowE}.canHold(s.pitches(pitches));
-}
-
 // Whether a changed stack still meets what the shape promised: within range,
-// above the bass, and holdable (fretboard shapes) or free of clusters.
+// above the bass, and free of clusters.
 bool stillPlayable(const VoiceStack& s, const Rules& r) noexcept
 {
     const int lowE = r.lowestAllowed(s.size());
     if (s.lowest() < lowE || (r.bass >= 0 && s.lowest() <= r.bass))
         return false;
-    return r.onFretboard ? holdable(s, lowE) : !hasCluster(s);
+    return !hasCluster(s);
 }
 
 // Adds a voice if the result stays playable; false (nothing changes) otherwise.
@@ -279,86 +239,7 @@ void fitStrings(VoiceStack& s, const Rules& r) noexcept
     }
 }
 
-// ---- 4a. spreading on the fretboard --------------------------------------
-
-int movementFrom(const VoiceStack& s, std::span<const std::int16_t> previous) noexcept
-{
-    if (previous.empty())
-        return 0;
-    int total = 0;
-    for (int i = 0; i < s.size(); ++i) {
-        int nearest = INT_MAX;
-        for (std::int16_t p : previous)
-            nearest = std::min(nearest, std::abs(s[i].pitch - p));
-        total += nearest;
-    }
-    return total;
-}
-
-// The stack with the pattern's voices an octave down; false when the pattern
-// would drop a voice that must stay high or make two voices meet.
-bool dropped(const VoiceStack& s, const DropPattern& pattern, VoiceStack& out) noexcept
-{
-    out = VoiceStack{};
-    for (int i = 0; i < s.size(); ++i) {
-        StackVoice voice = s[i];
-        const bool drop = i > 0 && std::find(pattern.drops.begin(), pattern.drops.end(), i) != pattern.drops.end();
-        if (drop && voice.keepHigh)
-            return false;
-        voice.pitch -= drop ? 12 : 0;
-        if (!out.insert(voice))
-            return false;
-    }
-    return true;
-}
-
-int dropCount(const DropPattern& pattern) noexcept
-{
-    return int(std::count_if(pattern.drops.begin(), pattern.drops.end(), [](std::int8_t d) { return d != 0; }));
-}
-
-// Whether a spread candidate will do: in range, above the bass, and held by
-// one hand (onBoard) or at least as wide as its voices need on adjacent
-// strings and free of clusters.
-bool spreadFits(const VoiceStack& candidate, const Rules& r, bool onBoard) noexcept
-{
-    const int lowE = r.lowestAllowed(candidate.size());
-    if (candidate.lowest() < lowE || (r.bass >= 0 && candidate.lowest() <= r.bass))
-        return false;
-    if (onBoard)
-        return holdable(candidate, lowE);
-    return candidate.span() >= minimumSpan(candidate.size()) && !hasCluster(candidate);
-}
-
-bool spread(VoiceStack& s, Rules& r, bool onBoard) noexcept
-{
-    VoiceStack best;
-    int bestScore = INT_MAX;
-    VoiceStack candidate;
-    for (const DropPattern& pattern : kDropPatterns) {
-        if (pattern.voices != s.size() || !dropped(s, pattern, candidate) || !spreadFits(candidate, r, onBoard))
-            continue;
-        const int score = kDropCost * dropCount(pattern) + movementFrom(candidate, r.in.previous);
-        if (score < bestScore) {
-            bestScore = score;
-            best = candidate;
-        }
-    }
-    if (bestScore == INT_MAX)
-        return false;
-    s = best;
-    r.onFretboard = onBoard;
-    return true;
-}
-
-// Spread on the fretboard; above the frets (where no hand model helps) at
-// least to the widths the string spacing needs.
-bool spreadByVoiceLeading(VoiceStack& s, Rules& r) noexcept
-{
-    return spread(s, r, true) || spread(s, r, false);
-}
-
-// ---- 4b. standard rules --------------------------------------------------
+// ---- 4. standard shape --------------------------------------------------
 
 // A melody note far above the grip: more than a tritone over the second
 // voice, or a tritone when the third or fourth voice repeats it an octave down.
@@ -511,6 +392,83 @@ void adjustBass(VoiceStack& s, Rules& r) noexcept
         s.removeAt(s.size() - 1);
 }
 
+// ---- the grip ------------------------------------------------------------
+
+ChordTones tonesFor(const VoiceStack& s, int bass, const VoicingRuleInput& in) noexcept
+{
+    if (in.type)
+        return ChordTones::of(*in.type, in.rootPitchClass);
+    std::uint16_t classes = 0;
+    for (int i = 0; i < s.size(); ++i)
+        classes |= std::uint16_t(1u << mod12(s[i].pitch));
+    if (bass >= 0)
+        classes |= std::uint16_t(1u << mod12(bass));
+    const bool sharpEleven = in.knobs.value(knob::kTritoneReading) == knob::kReadSharpEleven;
+    return ChordTones::fromClasses(classes, in.rootPitchClass, sharpEleven);
+}
+
+GripPreferences preferencesFrom(const KnobSet& knobs) noexcept
+{
+    GripPreferences p;
+    p.doubleSeventh = knobs.value(knob::kDoubleSeventh) != 0;
+    p.doubleFifth = knobs.value(knob::kDoubleFifth) != 0;
+    p.doubleThird = knobs.value(knob::kDoubleThird) != 0;
+    p.closeSeventh = knobs.value(knob::kCloseSeventh) != 0;
+    p.rootAlways = knobs.value(knob::kAddRoot) != 0;
+    p.flatNineApart = knobs.value(knob::kFlatNineApart) != 0;
+    p.secondsBelow = knobs.value(knob::kLowIntervalLimit) ? knobs.value(knob::kLowIntervalPitch) : -1;
+    p.bassRegisterTop = knobs.value(knob::kBassRegisterTop);
+    p.bassGap = knobs.value(knob::kBassGap);
+    p.spanTest = knobs.value(knob::kSpanTest) != 0;
+    p.voiceLeading = knobs.value(knob::kAdvancedVoicing) != 0;
+    return p;
+}
+
+// The voices as a grip on the fretboard; false (nothing changes) when the
+// root is unknown or no grip holds the top note.
+bool voiceAsGrip(VoiceStack& s, int& bass, const VoicingRuleInput& in) noexcept
+{
+    if (in.rootPitchClass < 0 || (in.type && in.type->toneCount() < 2))
+        return false; // no root to build on, or the root alone (the bass-only chord)
+    GripRequest request;
+    request.top = s.top();
+    request.tones = tonesFor(s, bass, in);
+    if (!request.tones.isTone(request.top))
+        return false; // a melody note foreign to the chord: no grip is built under it
+    request.bassClass = bass >= 0 ? mod12(bass) : -1;
+    request.mostVoices = in.range.stringCount;
+    request.range = in.range;
+    request.prefs = preferencesFrom(in.knobs);
+    request.previous = in.previous;
+    Grip grip = findGrip(request);
+    if (bass >= 0 && in.bassMayGo && (grip.empty() || grip.missing > 0)) {
+        // A bass split off a wide shape costs a string; when the grip needs
+        // it for the tones that name the chord, the bass goes.
+        GripRequest without = request;
+        without.bassClass = -1;
+        const Grip free = findGrip(without);
+        if (!free.empty() && (grip.empty() || free.missing < grip.missing)) {
+            grip = free;
+            bass = -1;
+        }
+    }
+    if (grip.empty())
+        return false;
+
+    VoiceStack placed;
+    const int chordVoices = grip.count - (bass >= 0 ? 1 : 0);
+    for (int i = 0; i < chordVoices; ++i) {
+        const FrettedNote& note = grip.notes[std::size_t(i)];
+        const int from = s.find(note.pitch);
+        StackVoice voice{note.pitch, from >= 0 ? s[from].source : -1, i == 0, note.string};
+        placed.insert(voice);
+    }
+    if (bass >= 0)
+        bass = grip.notes[std::size_t(grip.count - 1)].pitch;
+    s = placed;
+    return true;
+}
+
 } // namespace
 
 int chordDegree(int pitch, int rootPitchClass, const ChordType* type, int tritoneReading) noexcept
@@ -533,19 +491,15 @@ void applyVoicingRules(VoiceStack& voices, int& bass, const VoicingRuleInput& in
 {
     if (voices.empty())
         return;
+    if (voiceAsGrip(voices, bass, input))
+        return;
     Rules rules{input, bass, voices.top()};
     voices[0].keepHigh = true;
 
     readTritone(voices, rules);
     separateFlatNine(voices, rules);
     fitStrings(voices, rules);
-
-    const VoiceStack close = voices;
-    if (!rules.knob(knob::kAdvancedVoicing) || !spreadByVoiceLeading(voices, rules)) {
-        voices = close;
-        standardShape(voices, rules);
-    }
-
+    standardShape(voices, rules);
     closeSeventh(voices, rules);
     doubleDegrees(voices, rules);
     addRoot(voices, rules);

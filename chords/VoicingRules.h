@@ -28,6 +28,7 @@ struct VoicingRuleInput {
     int rootPitchClass = -1;         // -1 unknown: the degree rules stay out
     const ChordType* type = nullptr; // the table type when known; else degrees are read from intervals
     std::span<const std::int16_t> previous; // the previous voicing, for voice leading
+    bool bassMayGo = false; // the bass was split off a wide shape: a grip that needs its string may drop it
 };
 
 // The chord degree (1, 3, 4, 5, 6, 7, 9, 11, 13) a pitch plays over the root:

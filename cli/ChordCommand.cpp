@@ -1,18 +1,23 @@
-// plektora chord <symbol> | --root R --type T [--bass B]
-//                [--voice] [--up N | --down N] [--target PITCH] [--set CODE=VALUE ...] [--json]
-// One chord, from a chord symbol ("Dbm7", "C/G") or from its menu codes,
+// plektora chord <symbol>... | --root R --type T [--bass B]
+//                [--voice] [--diagram] [--up N | --down N] [--target PITCH]
+//                [--set CODE=VALUE ...] [--json]
+// A chord, from a chord symbol ("Dbm7", "C/G") or from its menu codes,
 // shown as the program names and stores it — texts, type, staff step, both
-// binary encodings — and, with --voice (implied by --up, --down and
-// --target), the guitar voicing the default Knobs (changed by --set) give
-// it: the voiced pitches, position, bass and strings.
+// binary encodings — and, with --voice (implied by --diagram, --up, --down
+// and --target), the guitar voicing the default Knobs (changed by --set)
+// give it: the voiced pitches, position, bass, grip and strings. With
+// --diagram the grip is drawn as a chord box. Several symbols are shown one
+// after the other (a JSON array with --json).
 
 #include "chords/BassCode.h"
 #include "chords/Chord.h"
 #include "chords/ChordSymbolParser.h"
 #include "chords/ChordVoicer.h"
+#include "chords/GripSearch.h"
 #include "cli/ChordJson.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/FretDiagram.h"
 #include "cli/KnobAssignments.h"
 #include "knobs/KnobSet.h"
 
@@ -29,11 +34,13 @@ namespace ptx::cli {
 namespace {
 
 struct ChordOptions {
-    std::optional<std::string> symbol;
+    std::vector<std::string> symbols;
+    std::optional<std::string> symbol; // the one being shown
     std::optional<int> root;
     std::optional<int> type;
     std::optional<int> bass;
     bool voice = false;
+    bool diagram = false;
     std::optional<int> up;
     std::optional<int> down;
     std::optional<int> target;
@@ -89,7 +96,7 @@ Chord chordFrom(const ChordOptions& options)
 
 bool wantsVoicing(const ChordOptions& options)
 {
-    return options.voice || options.up || options.down || options.target;
+    return options.voice || options.diagram || options.up || options.down || options.target;
 }
 
 void voice(Chord& chord, ChordVoicer& voicer, const ChordOptions& options)
@@ -106,7 +113,7 @@ void voice(Chord& chord, ChordVoicer& voicer, const ChordOptions& options)
         voicer.positionDown(chord);
 }
 
-void runChord(const ChordOptions& options)
+nlohmann::json showChord(const ChordOptions& options)
 {
     Chord chord = chordFrom(options);
     KnobSet knobs;
@@ -119,12 +126,40 @@ void runChord(const ChordOptions& options)
     }
     nlohmann::json description = describeChord(chord);
     if (!options.json) {
-        printChord(description, voicing);
-        return;
+        if (options.diagram) {
+            const std::string title = options.symbol.value_or(description["text"].get<std::string>());
+            std::cout << fretDiagram(gripOfVoicing(chord.voicing), title) << '\n';
+        } else {
+            printChord(description, voicing);
+        }
+        return nullptr;
     }
     if (!voicing.is_null())
         description.update(voicing);
-    std::cout << description.dump(2) << '\n';
+    return description;
+}
+
+void runChord(const ChordOptions& options)
+{
+    if (options.symbols.size() <= 1) {
+        ChordOptions one = options;
+        if (!options.symbols.empty())
+            one.symbol = options.symbols.front();
+        const nlohmann::json shown = showChord(one);
+        if (options.json)
+            std::cout << shown.dump(2) << '\n';
+        return;
+    }
+    if (options.root || options.type || options.bass)
+        throw BadInput("give either chord symbols or --root/--type/--bass, not both");
+    nlohmann::json all = nlohmann::json::array();
+    for (const std::string& symbol : options.symbols) {
+        ChordOptions one = options;
+        one.symbol = symbol;
+        all.push_back(showChord(one));
+    }
+    if (options.json)
+        std::cout << all.dump(2) << '\n';
 }
 
 } // namespace
@@ -133,11 +168,12 @@ void addChordCommand(CLI::App& app)
 {
     auto options = std::make_shared<ChordOptions>();
     CLI::App* cmd = app.add_subcommand("chord", "Show a chord (symbol or menu codes): texts, type, encodings, voicing");
-    cmd->add_option("symbol", options->symbol, "chord symbol, e.g. C, Dbm7, F#7b9, C/G, N.C.");
+    cmd->add_option("symbol", options->symbols, "chord symbols, e.g. C, Dbm7, F#7b9, C/G, N.C.");
     cmd->add_option("--root", options->root, "root note code, 56000 (C) .. 56016 (B)");
     cmd->add_option("--type", options->type, "chord code, 20000 + 1000 family + 100 level + sub (21101 major)");
     cmd->add_option("--bass", options->bass, "slash bass note code, 56000 (C) .. 56016 (B), 56017 none");
     cmd->add_flag("--voice", options->voice, "voice the chord for guitar");
+    cmd->add_flag("--diagram", options->diagram, "draw the guitar grip as a chord box (implies --voice)");
     CLI::Option* up = cmd->add_option("--up", options->up, "then move N positions up the neck");
     CLI::Option* down = cmd->add_option("--down", options->down, "then move N positions down the neck");
     up->excludes(down);

@@ -4,6 +4,7 @@
 #include "chords/ChordEncoding.h"
 #include "chords/ChordVoicer.h"
 #include "cli/CliSupport.h"
+#include "cli/FretDiagram.h"
 #include "platform/ByteStreams.h"
 
 #include <iostream>
@@ -62,7 +63,15 @@ nlohmann::json describeVoicing(const Chord& chord, const ChordVoicer& voicer)
         marks.push_back(static_cast<int>(v.bassMark));
     }
     const int top = chord.voicing.topPitch();
+    nlohmann::json strings = nlohmann::json::array();
+    const Grip grip = gripOfVoicing(chord.voicing);
+    for (const FrettedNote& n : grip.list())
+        strings.push_back({{"string", n.string}, {"fret", n.fret}, {"pitch", n.pitch}});
+    const GuitarVoicing& v = chord.voicing;
     return {
+        {"strings", strings},
+        {"frets", grip.empty() ? nlohmann::json(nullptr) : nlohmann::json(fretNumbers(grip))},
+        {"alternate_bass", v.alternateBass >= 0 ? nlohmann::json(v.alternateBass) : nlohmann::json(nullptr)},
         {"voiced", voiced},
         {"position_pitch", top},
         {"position", top >= 0 ? nlohmann::json(spelled(chord.position)) : nlohmann::json(nullptr)},
@@ -91,6 +100,10 @@ void printChord(const nlohmann::json& d, const nlohmann::json& v)
                          + std::to_string(v["position_pitch"].get<int>()) + ")")
               << '\n'
               << "  bass marks:   " << joined(v["bass_mark"]) << '\n'
+              << "  grip:         " << (v["frets"].is_null() ? std::string("none") : v["frets"].get<std::string>())
+              << '\n'
+              << "  alternate:    "
+              << (v["alternate_bass"].is_null() ? std::string("none") : v["alternate_bass"].dump()) << " (Bass II)\n"
               << "  strings:      " << v["strings_below"] << " under the top"
               << (v["accepted"].get<bool>() ? "" : " (no position passed the tests; the nearest is kept)") << '\n';
 }

@@ -264,6 +264,36 @@ std::string chordName(const Chord& chord)
     return chord.chordText() + chord.slashText();
 }
 
+// What an analysis needs of a chord: root and slash bass pitch classes
+// (null when none), the pitch classes of its tones and its voiced pitches.
+ordered_json chordNotes(const Chord& chord)
+{
+    ordered_json j;
+    j["root"] = chord.root.isNote() ? ordered_json(chord.root.pitchClass()) : ordered_json(nullptr);
+    j["bass"] = chord.bass.isNote() ? ordered_json(chord.bass.pitchClass()) : ordered_json(nullptr);
+    ordered_json tones = ordered_json::array();
+    if (chord.root.isNote()) {
+        std::uint16_t classes = 0;
+        if (chord.isUser) {
+            for (std::int16_t note : chord.userNoteList())
+                classes |= std::uint16_t(1u << (note % 12));
+        } else {
+            const ChordType& type = chord.type();
+            for (int i = 0; i < type.toneCount(); ++i)
+                classes |= std::uint16_t(1u << ((type.tones[std::size_t(i)] + chord.root.pitchClass()) % 12));
+        }
+        for (int pc = 0; pc < 12; ++pc)
+            if ((classes >> pc) & 1u)
+                tones.push_back(pc);
+    }
+    j["tones"] = tones;
+    ordered_json voiced = ordered_json::array();
+    for (const VoicedNote& v : chord.voicing.voiceList())
+        voiced.push_back(v.pitch);
+    j["voiced"] = voiced;
+    return j;
+}
+
 std::string patternName(const Pattern& p)
 {
     return p.styleName.empty() ? p.lyricName() : p.styleName + " " + std::to_string(p.number) + " (" +
@@ -292,11 +322,14 @@ ordered_json describeChart(const ChartData& chart, std::int32_t endTick)
             {{"measure", p.measure}, {"label", partLabel(i, p.labelStyle)}, {"tick", chart.tickOf({p.measure, 0}, q)}});
     }
     j["chords"] = ordered_json::array();
-    for (const ChordEntry& c : chart.chords())
-        j["chords"].push_back({{"measure", c.position.measure},
-                               {"slot", c.position.slot},
-                               {"tick", chart.tickOf(c.position, q)},
-                               {"chord", chordName(c.chord)}});
+    for (const ChordEntry& c : chart.chords()) {
+        ordered_json entry{{"measure", c.position.measure},
+                           {"slot", c.position.slot},
+                           {"tick", chart.tickOf(c.position, q)},
+                           {"chord", chordName(c.chord)}};
+        entry.update(chordNotes(c.chord));
+        j["chords"].push_back(entry);
+    }
     j["patterns"] = ordered_json::array();
     for (const PatternEntry& e : chart.patterns())
         j["patterns"].push_back({{"id", e.pattern.id()},

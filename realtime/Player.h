@@ -94,6 +94,9 @@ public:
     StrumGenerator& generator() noexcept { return generator_; }
     InputDispatcher& dispatcher() noexcept { return dispatcher_; }
 
+    // [rt] The context's clock (0 without a context).
+    Millis now() const noexcept;
+
 private:
     static constexpr int kSetupRows = 7;
     static constexpr std::int16_t kNeverSent = -2;
@@ -115,7 +118,6 @@ private:
     void sendOutputSetup(std::uint32_t parts) noexcept;
     void followSetup() noexcept;
     void serviceStrings(Millis now) noexcept;
-    Millis now() const noexcept;
 
     const KnobSet& knobs_;
     RtContext* context_ = nullptr;

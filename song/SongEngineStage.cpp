@@ -32,8 +32,10 @@ void SongEngineStage::attach(RtContext* context) noexcept
 void SongEngineStage::takePendingVoicing() noexcept
 {
     StrumVoicing voicing;
-    if (pending_.take(voicing))
+    if (pending_.take(voicing)) {
         player_.generator().setVoicing(voicing);
+        player_.generator().moveHand(player_.now()); // the hand leaves the old grip as the chord changes
+    }
 }
 
 void SongEngineStage::deliver(const RtEvent& event, bool muted) noexcept

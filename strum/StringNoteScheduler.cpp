@@ -118,6 +118,17 @@ int StringNoteScheduler::pitchAt(int string, Millis at) const noexcept
     return pitch;
 }
 
+int StringNoteScheduler::lastPendingPitch(int string) const noexcept
+{
+    int pitch = -1;
+    for (int i = 0; i < count_; ++i) {
+        const Entry& e = entries_[std::size_t(i)];
+        if (e.kind == EntryKind::Start && e.note.string == string)
+            pitch = e.note.pitch;
+    }
+    return pitch;
+}
+
 Millis StringNoteScheduler::nextDue() const noexcept
 {
     return count_ > 0 ? entries_[0].time : kEndOfMillis;
@@ -169,6 +180,10 @@ void StringNoteScheduler::start(const Entry& entry, NoteOutput& out) noexcept
     slot = Slot{true, entry.note.pitch, entry.note.channel, nextId_++};
     if (nextId_ == 0)
         nextId_ = 1; // 0 marks "no note"
+    std::uint8_t& holders = keyHolders_[std::size_t(slot.channel * 128 + std::clamp<int>(slot.pitch, 0, 127))];
+    if (holders > 0)
+        out.sendNote(std::uint8_t(kNoteOff | slot.channel), slot.pitch, 0); // the key sounds anew
+    holders = std::uint8_t(std::min(holders + 1, kStrings));
     out.sendNote(std::uint8_t(kNoteOn | slot.channel), slot.pitch, entry.note.velocity);
     out.stringNoteStarted(string, slot.pitch, slot.channel, entry.note.velocity, entry.note.length);
     out.postDisplay({kTouchView, kLampStringNote, displayString(string), std::uint8_t(entry.note.velocity)});
@@ -189,7 +204,11 @@ void StringNoteScheduler::end(int string, NoteOutput& out) noexcept
     slot.sounding = false;
     removePendingEnd(slot.id);
     out.stringNoteEnded(string, slot.pitch, slot.channel);
-    out.sendNote(std::uint8_t(kNoteOff | slot.channel), slot.pitch, 0);
+    std::uint8_t& holders = keyHolders_[std::size_t(slot.channel * 128 + std::clamp<int>(slot.pitch, 0, 127))];
+    if (holders > 0)
+        --holders;
+    if (holders == 0)
+        out.sendNote(std::uint8_t(kNoteOff | slot.channel), slot.pitch, 0);
 }
 
 } // namespace ptx

@@ -9,6 +9,12 @@
 //
 // The list is one fixed array kept sorted by time; equal times keep the
 // order they were queued in, so a note-on always precedes its own note-off.
+//
+// Two strings may sound the same pitch on one channel, but a MIDI key has
+// one state: a note-on on a key another string holds first ends that key
+// (note-off, then note-on), and a string's note-off is sent only when no
+// other string still holds its key, so no note-off ever cuts a string that
+// still sounds. Holders are counted per channel and key.
 // Served by the player on every dispatch of its context. Every function is
 // [rt]: noexcept, no allocation, no lock; one thread owns the scheduler.
 
@@ -62,6 +68,9 @@ public:
     // knows now; -1 for silence.
     int pitchAt(int string, Millis at) const noexcept;
 
+    // [rt] The pitch of the last start still pending on the string; -1 none.
+    int lastPendingPitch(int string) const noexcept;
+
     // [rt] The time of the first pending entry; kEndOfMillis when none.
     Millis nextDue() const noexcept;
 
@@ -96,6 +105,7 @@ private:
     std::array<Entry, kCapacity> entries_{};
     int count_ = 0;
     std::array<Slot, kStrings> slots_{};
+    std::array<std::uint8_t, 16 * 128> keyHolders_{}; // strings holding each channel's key
     std::uint32_t nextId_ = 1;
     int dropped_ = 0;
 };

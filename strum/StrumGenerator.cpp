@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kBassString = 6;
 constexpr int kFullPressure = 127;
+// The selection's mark for the alternating bass when it is a note of its
+// own rather than a voice of the voicing.
+constexpr int kAlternateNote = StrumVoicing::kMaxVoices;
 
 bool isTop(const Stroke& s) noexcept
 {
@@ -79,14 +82,21 @@ int StrumGenerator::addVelocity(const Stroke& s, StrumMode mode) const noexcept
     return knobs_.value(knob::kAddVelocityNormal) + (s.up ? knobs_.value(knob::kAddVelocityUp) : 0);
 }
 
+const StrumVoice& StrumGenerator::voiceAt(int voice) const noexcept
+{
+    return voice == kAlternateNote ? voicing_.alternate : voicing_.voices[std::size_t(voice)];
+}
+
+// The string a voice sounds on: where the grip holds it; a separate bass and,
+// with knob 181, the only voice of a one-note chord on the bass string.
 int StrumGenerator::stringOf(int voice) const noexcept
 {
-    const StrumVoice& v = voicing_.voices[std::size_t(voice)];
+    const StrumVoice& v = voiceAt(voice);
     if (v.bassMark != BassMark::None)
         return kBassString;
-    if (voicing_.count == 1 && knobs_.value(knob::kSingleVoiceOnBass) != 0)
+    if (voice != kAlternateNote && voicing_.count == 1 && knobs_.value(knob::kSingleVoiceOnBass) != 0)
         return kBassString;
-    return std::min(voice + voicing_.firstString, kBassString);
+    return std::clamp<int>(v.string, 0, kBassString);
 }
 
 int StrumGenerator::channelOf(const Stroke& s, StrumMode mode, int string) const noexcept
@@ -120,7 +130,7 @@ int StrumGenerator::lengthOf(const Stroke& s, StrumMode mode) const noexcept
 
 int StrumGenerator::pitchOf(const Stroke& s, StrumMode mode, int voice) const noexcept
 {
-    int pitch = voicing_.voices[std::size_t(voice)].pitch + s.grace;
+    int pitch = voiceAt(voice).pitch + s.grace;
     if (mode == StrumMode::Muted)
         pitch += knobs_.value(knob::kMutedTranspose) - knobs_.value(knob::kOutputTranspose);
     return pitch;
@@ -130,7 +140,8 @@ int StrumGenerator::velocityOf(const Stroke& s, StrumMode mode, const Selection&
 {
     if (sel.single) {
         const int c = s.velocity + knobs_.value(knob::kAddVelocityString);
-        return voiceVelocity(voice, sel.balanceVoices, c, false, BalanceKind::Strings);
+        const int position = voice == kAlternateNote ? voicing_.count - 1 : voice; // balanced like the bass
+        return voiceVelocity(position, sel.balanceVoices, c, false, BalanceKind::Strings);
     }
     int c = s.velocity + addVelocity(s, mode);
     if (voicing_.count == 1 && string != 0 && !isTop(s))
@@ -235,8 +246,12 @@ StrumGenerator::Selection StrumGenerator::selectSingle(const Stroke& s) const no
         const int lowest = ordinaryCount > 0 ? ordinary[std::size_t(ordinaryCount - 1)] : -1;
         const int bassI = bass >= 0 ? bass : lowest;
         int voice = bassI;
-        if (s.target == 2 && ordinaryCount > 0)
-            voice = bass >= 0 ? lowest : ordinary[std::size_t(std::max(ordinaryCount - 2, 0))];
+        if (s.target == 2) {
+            if (voicing_.alternateVoice >= 0 && voicing_.voices[std::size_t(voicing_.alternateVoice)].pitch >= 0)
+                voice = voicing_.alternateVoice;
+            else if (voicing_.alternate.pitch >= 0)
+                voice = kAlternateNote;
+        }
         if (voice >= 0)
             sel.add(voice);
         return sel;
@@ -306,6 +321,96 @@ StrumGenerator::Selection StrumGenerator::applyLayers(const Stroke& s, StrumMode
     return out;
 }
 
+// ---- The fretting hand ---------------------------------------------------
+
+void StrumGenerator::setVoicing(const StrumVoicing& voicing) noexcept
+{
+    if (voicing == voicing_)
+        return;
+    voicing_ = voicing;
+    handMoved_ = true;
+}
+
+void StrumGenerator::moveHand(Millis at) noexcept
+{
+    if (!handMoved_)
+        return;
+    releaseMovedStrings(at);
+    alternateSounding_ = -1; // released with the old grip, or held by the new one
+    handMoved_ = false;
+}
+
+bool StrumGenerator::isOpenString(int string, int pitch) noexcept
+{
+    constexpr std::array<int, 6> kOpen = {64, 59, 55, 50, 45, 40};
+    return string >= 0 && string < 6 && kOpen[std::size_t(string)] == pitch;
+}
+
+// Whether a note sounding on a string may go on under the current voicing:
+// the grip holds the same pitch there, or it is an open string whose note
+// belongs to the new chord (the hand does not touch it).
+bool StrumGenerator::keeps(int string, int pitch) const noexcept
+{
+    int classes = 0;
+    for (const StrumVoice& v : voicing_.list()) {
+        if (v.pitch < 0)
+            continue;
+        if (v.pitch == pitch && std::min<int>(v.bassMark != BassMark::None ? kBassString : v.string, kBassString) == string)
+            return true;
+        classes |= 1 << (v.pitch % 12);
+    }
+    return isOpenString(string, pitch) && ((classes >> (pitch % 12)) & 1);
+}
+
+// When a new voicing takes over, the hand leaves the old grip: every string
+// it does not keep stops at the stroke, and any start of the old chord still
+// pending there is forgotten.
+void StrumGenerator::releaseMovedStrings(Millis at) noexcept
+{
+    for (int string = 0; string < StringNoteScheduler::kStrings; ++string) {
+        const int pitch = strings_.pitchAt(string, at);
+        const int pending = strings_.lastPendingPitch(string);
+        if ((pitch >= 0 && !keeps(string, pitch)) || (pending >= 0 && !keeps(string, pending))) {
+            strings_.cancelPendingStarts(string);
+            strings_.damp(string, at);
+        }
+    }
+}
+
+// A muted strum is a left-hand mute: the strings it strikes and every string
+// above them in the grip stop; the strings under it ring on.
+void StrumGenerator::muteStrings(const PreparedStroke& prepared, Millis at) noexcept
+{
+    int lowest = -1;
+    for (const PreparedNote& note : prepared.list())
+        lowest = std::max<int>(lowest, std::min<int>(note.string, kBassString - 1));
+    for (int string = 0; string <= lowest; ++string)
+        strings_.damp(string, at);
+}
+
+// A "Bass II" that is a fretted note of its own takes the finger off the
+// chord's bass (C: the finger moves from the A string's C to the low E's G);
+// any other stroke puts the hand back on the grip, which stops that note.
+void StrumGenerator::moveBassFinger(const Stroke& s, const Selection& sel) noexcept
+{
+    const bool alternateStroke = s.kind == StrokeKind::Bass && sel.count == 1 && sel.voices[0] == kAlternateNote;
+    if (alternateSounding_ >= 0 && !alternateStroke) {
+        strings_.damp(alternateSounding_, s.time);
+        alternateSounding_ = -1;
+    }
+    if (!alternateStroke)
+        return;
+    const StrumVoice& note = voicing_.alternate;
+    const int string = stringOf(kAlternateNote);
+    if (isOpenString(string, note.pitch))
+        return;
+    alternateSounding_ = string;
+    const StrumVoice& bass = voicing_.voices[std::size_t(voicing_.count - 1)];
+    const int bassString = stringOf(voicing_.count - 1);
+    if (bassString != string && !isOpenString(bassString, bass.pitch))
+        strings_.damp(bassString, s.time);
+}
+
 void StrumGenerator::queue(const PreparedStroke& prepared) noexcept
 {
     for (const PreparedNote& note : prepared.list())
@@ -328,6 +433,12 @@ void StrumGenerator::playStroke(const Stroke& s) noexcept
     sel = applyLayers(s, mode, sel);
     const PreparedStroke prepared = prepareFrom(s, sel);
     output_.postDisplay(prepared.display);
+    if (sel.count > 0) {
+        moveHand(s.time);
+        moveBassFinger(s, sel);
+        if (prepared.mode == StrumMode::Muted && s.isStrum())
+            muteStrings(prepared, s.time);
+    }
     for (int i = 0; i < sel.count; ++i)
         if (sel.actions[std::size_t(i)] == LayerAction::Damp)
             strings_.damp(stringOf(sel.voices[std::size_t(i)]), s.time);
@@ -341,6 +452,8 @@ void StrumGenerator::stopAll() noexcept
     strings_.allNotesOff(output_);
     layers_.reset();
     hasPrevious_ = false;
+    alternateSounding_ = -1;
+    handMoved_ = false;
 }
 
 void StrumGenerator::setPreviousStroke(Millis time) noexcept

@@ -63,8 +63,16 @@ public:
     // The KnobSet and the output must outlive the generator.
     StrumGenerator(const KnobSet& knobs, NoteOutput& output) noexcept;
 
-    // [rt] The voicing that strokes play from now on.
-    void setVoicing(const StrumVoicing& voicing) noexcept { voicing_ = voicing; }
+    // [rt] The voicing that strokes play from now on. A different voicing
+    // moves the hand: at moveHand() or at the next stroke, whichever comes
+    // first, the strings the new grip does not hold at the same pitch stop
+    // (open strings that stay chord tones ring on).
+    void setVoicing(const StrumVoicing& voicing) noexcept;
+
+    // [rt] The hand leaves the old grip at `at` (song playback calls it when
+    // the chord changes, so a chord change on a beat the pattern leaves out
+    // still stops the old chord). Nothing when the voicing did not change.
+    void moveHand(Millis at) noexcept;
     const StrumVoicing& voicing() const noexcept { return voicing_; }
 
     // [rt] Plays a pattern or audition stroke code (0..22, 128..158) at `time`.
@@ -116,7 +124,13 @@ private:
     Selection select(const Stroke& stroke, StrumMode mode) const noexcept;
     Selection selectStrum(const Stroke& stroke, StrumMode mode) const noexcept;
     Selection selectSingle(const Stroke& stroke) const noexcept;
+    const StrumVoice& voiceAt(int voice) const noexcept;
     int stringOf(int voice) const noexcept;
+    static bool isOpenString(int string, int pitch) noexcept;
+    bool keeps(int string, int pitch) const noexcept;
+    void releaseMovedStrings(Millis at) noexcept;
+    void muteStrings(const PreparedStroke& prepared, Millis at) noexcept;
+    void moveBassFinger(const Stroke& stroke, const Selection& sel) noexcept;
     int channelOf(const Stroke& stroke, StrumMode mode, int string) const noexcept;
     int lengthOf(const Stroke& stroke, StrumMode mode) const noexcept;
     int pitchOf(const Stroke& stroke, StrumMode mode, int voice) const noexcept;
@@ -136,6 +150,8 @@ private:
     Millis beat_{500};
     Millis previous_;
     bool hasPrevious_ = false;
+    bool handMoved_ = false;     // a new voicing came: release what it does not hold at the next stroke
+    int alternateSounding_ = -1; // the string of a fretted Bass II note of its own, -1 none
 };
 
 } // namespace ptx

@@ -205,9 +205,9 @@ TEST_F(LiveChordTest, StraightPlaysTheNotesAsHeld)
 TEST_F(LiveChordTest, SingleFingerPlacesShapesNearTheLastTop)
 {
     EXPECT_EQ(live.rememberedTop(), 64);
-    EXPECT_EQ(play(2, {C4}), (std::vector<int>{64, C4, G3})); // C major with E on top
+    EXPECT_EQ(play(2, {C4}), (std::vector<int>{64, C4, G3, 52, 48})); // C major with E on top: x32010
     EXPECT_EQ(live.rememberedTop(), 64);
-    EXPECT_EQ(play(2, {G3 + 12}), (std::vector<int>{67, 62, 59})); // G: G on top, the nearest to 64
+    EXPECT_EQ(play(2, {G3 + 12}), (std::vector<int>{67, 62, 55, 50, 47, 43})); // G on top, the nearest to 64
     EXPECT_EQ(live.rememberedTop(), 67);
 
     play(2, {C4, A3});
@@ -226,17 +226,21 @@ TEST_F(LiveChordTest, RootPositionPlacesTheTypesShapes)
     play(3, {C3, E3, G3, Bb3});
     EXPECT_TRUE(changed);
     EXPECT_EQ(voicing.topPitch(), 64);
-    EXPECT_EQ(classesRelativeTo(0), (std::set<int>{0, 4, 7, 10}));
+    EXPECT_EQ(classesRelativeTo(0), (std::set<int>{0, 4, 10})); // C7 as x32310: the fifth may go
     knobs.setValue(knob::kPlayedShapeLowestTop, 70);
     knobs.setValue(knob::kPlayedShapeHighestTop, 70);
     play(3, {C3, E3, G3, Bb3});
     EXPECT_EQ(voicing.topPitch(), 70); // only Bb fits between 70 and 70
+    const std::set<int> held = classesRelativeTo(0);
+    EXPECT_TRUE(held.contains(4) && held.contains(10)) << "the third and the seventh stay";
 }
 
 TEST_F(LiveChordTest, OtherSourcesRevoiceTheHeldNotes)
 {
-    EXPECT_EQ(play(5, {C3, E3 + 12, G3}), (std::vector<int>{64, C4, G3})); // closed under the highest key
-    EXPECT_EQ(play(4, {36, C4, 64}), (std::vector<int>{64, C4})); // 36 lies under the bass floor
+    // The grip under the highest key: x32010.
+    EXPECT_EQ(play(5, {C3, E3 + 12, G3}), (std::vector<int>{64, C4, G3, 52, 48}));
+    // 36 lies under the bass floor; C and E give the grip x32x10 under E.
+    EXPECT_EQ(play(4, {36, C4, 64}), (std::vector<int>{64, C4, 52, 48}));
 }
 
 TEST_F(LiveChordTest, UpdateDoesNotAllocate)

@@ -1,12 +1,17 @@
 #include "chords/BassCode.h"
 #include "chords/Chord.h"
+#include "chords/ChordSymbolParser.h"
 #include "chords/ChordVoicer.h"
+#include "chords/GripSearch.h"
 #include "chords/VoicingKnobs.h"
 #include "knobs/KnobSet.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ptx {
@@ -46,13 +51,18 @@ TEST_F(ChordVoicerTest, MajorTriadAtTheDefaultPosition)
 {
     Chord c = tableChord(kC, kMajor);
     voicer.voiceChord(c, 0, -1);
-    EXPECT_EQ(pitches(c), (std::vector<int>{64, 60, 55}));
-    EXPECT_EQ(userNotes(c), (std::vector<int>{64, 60, 55}));
+    // The shape's top E 64 with the open C grip under it: x32010.
+    EXPECT_EQ(pitches(c), (std::vector<int>{64, 60, 55, 52, 48}));
+    EXPECT_EQ(userNotes(c), (std::vector<int>{64, 60, 55, 52, 48}));
+    std::vector<int> strings;
+    for (const VoicedNote& v : c.voicing.voiceList())
+        strings.push_back(v.string);
+    EXPECT_EQ(strings, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(c.position.text(), "E");
     EXPECT_EQ(c.position.octave, 5);
     EXPECT_EQ(c.voicing.bassPitch, -1);
-    EXPECT_EQ(c.voicing.rootPitch, 60);
-    EXPECT_EQ(c.root.octave, 5); // the root sounds at 60
+    EXPECT_EQ(c.voicing.rootPitch, 48);
+    EXPECT_EQ(c.root.octave, 4); // the root sounds at 48, on the A string
     EXPECT_EQ(c.voicing.firstString, 0);
     EXPECT_TRUE(voicer.lastAccepted());
     EXPECT_EQ(voicer.stringsBelow(64), 6);
@@ -63,7 +73,8 @@ TEST_F(ChordVoicerTest, PositionUpAndDown)
     Chord c = tableChord(kC, kMajor);
     voicer.voiceChord(c, 0, -1);
     voicer.positionUp(c);
-    EXPECT_EQ(pitches(c), (std::vector<int>{67, 64, 60}));
+    EXPECT_EQ(c.voicing.topPitch(), 67);
+    EXPECT_EQ(c.voicing.lowestPitch(), 48);
     EXPECT_EQ(c.position.text(), "G");
 
     Chord low = tableChord(kC, kMajor);
@@ -101,15 +112,13 @@ TEST_F(ChordVoicerTest, SlashBassIsPlacedFromTheBassFloorAndMarked)
     Chord c = tableChord(kC, kMajor, kG);
     voicer.voiceChord(c, 0, -1);
     const auto voices = c.voicing.voiceList();
-    ASSERT_EQ(voices.size(), 4u);
-    EXPECT_EQ(voices.back().pitch, 43); // G over the floor of 40
+    EXPECT_EQ(pitches(c), (std::vector<int>{64, 60, 55, 52, 48, 43})); // 332010
     EXPECT_EQ(voices.back().bassMark, BassMark::SlashBass);
     EXPECT_EQ(voices.back().string, GuitarVoicing::kBassString);
     EXPECT_EQ(c.voicing.bassPitch, 43);
     EXPECT_EQ(c.bass.text(), "G");
     EXPECT_EQ(c.bass.octave, 3);
     EXPECT_EQ(c.slashText(), "/G");
-    EXPECT_EQ(voices[0].pitch, 64);
 }
 
 TEST_F(ChordVoicerTest, RootBassTypesGetTheirRootWithoutASlash)
@@ -126,29 +135,69 @@ TEST_F(ChordVoicerTest, RootBassTypesGetTheirRootWithoutASlash)
     EXPECT_EQ(c.position.text(), "E");
 }
 
-// A close 4-voice C7 at 72 (E G Bb C, 8 semitones) fails the span test and
-// the search moves up to the next position, 76. Voice leading (knob 407) is
-// off so the shape stays close.
-TEST_F(ChordVoicerTest, SpanTestRejectsACloseFourVoiceShape)
+// With the upper voice lowest note at 45, C's nearest top is C3 48 on the A
+// string, which leaves only the low E under it: two voices fail the
+// three-voice test and the search moves up to the next position, G 55.
+TEST_F(ChordVoicerTest, AcceptanceMovesToTheNextPosition)
 {
-    knobs.setValue(knob::kAdvancedVoicing, 0);
-    Chord c = tableChord(kC, kSeventh);
-    voicer.voiceChord(c, 0, 72);
-    EXPECT_EQ(pitches(c), (std::vector<int>{76, 72, 70, 67}));
+    knobs.setValue(knob::kUpperVoiceLowest, 45);
+    Chord c = tableChord(kC, kMajor);
+    voicer.voiceChord(c, 0, 45);
+    EXPECT_EQ(pitches(c), (std::vector<int>{55, 52, 48}));
     EXPECT_TRUE(voicer.lastAccepted());
 
-    knobs.setValue(knob::kSpanTest, 0);
-    Chord kept = tableChord(kC, kSeventh);
-    voicer.voiceChord(kept, 0, 72);
-    EXPECT_EQ(pitches(kept), (std::vector<int>{72, 70, 67, 64}));
+    knobs.setValue(knob::kThreeVoicesTest, 0);
+    Chord kept = tableChord(kC, kMajor);
+    voicer.voiceChord(kept, 0, 45);
+    EXPECT_EQ(kept.voicing.topPitch(), 48);
+    EXPECT_EQ(kept.voicing.voiceCount, 2);
 }
 
-// With voice leading on, the same shape is spread (drop 2) instead.
-TEST_F(ChordVoicerTest, AdvancedRulesSpreadTheCloseShape)
+std::string fretsOf(const GuitarVoicing& v)
 {
-    Chord c = tableChord(kC, kSeventh);
-    voicer.voiceChord(c, 0, 72);
-    EXPECT_EQ(pitches(c), (std::vector<int>{72, 67, 64, 58}));
+    const Grip grip = gripOfVoicing(v);
+    std::string frets = "xxxxxx";
+    for (const FrettedNote& n : grip.list())
+        frets[std::size_t(5 - n.string)] = char('0' + n.fret);
+    return grip.empty() ? "none" : frets;
+}
+
+// The grips of the open-position chords every rhythm player knows, at the
+// default Knobs (low E first).
+TEST_F(ChordVoicerTest, GuitaristsGrips)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "x32010"}, {"G", "320033"}, {"D", "xx0232"}, {"A", "x02220"}, {"E", "022100"},
+        {"F", "133211"}, {"Am", "x02210"}, {"Em", "022000"}, {"Dm", "xx0231"}, {"B7", "x21202"},
+        {"C7", "x32310"}, {"Bb", "x13331"}, {"G7", "320001"}, {"A7", "x02020"}, {"Gm", "310033"},
+        {"D/F#", "200232"},
+    };
+    for (const auto& [symbol, frets] : cases) {
+        SCOPED_TRACE(symbol);
+        Chord c = parseChordSymbol(symbol);
+        voicer.forgetPrevious();
+        voicer.voiceChord(c, 0, -1);
+        EXPECT_EQ(fretsOf(c.voicing), frets);
+    }
+}
+
+// The colour tones stay: E9 keeps its G# and D, E7#9 its G# and the G that
+// names it, A9 its C#.
+TEST_F(ChordVoicerTest, ColourTonesAreKept)
+{
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"E9", {4, 8, 2, 6}}, {"E7#9", {4, 8, 2, 7}}, {"A9", {9, 1, 7, 11}},
+    };
+    for (const auto& [symbol, classes] : cases) {
+        SCOPED_TRACE(symbol);
+        Chord c = parseChordSymbol(symbol);
+        voicer.voiceChord(c, 0, -1);
+        std::set<int> held;
+        for (const VoicedNote& v : c.voicing.voiceList())
+            held.insert(v.pitch % 12);
+        for (int pc : classes)
+            EXPECT_TRUE(held.contains(pc)) << pc;
+    }
 }
 
 TEST_F(ChordVoicerTest, NoChordClearsTheVoicing)

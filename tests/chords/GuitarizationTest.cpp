@@ -31,62 +31,65 @@ struct Case {
     std::vector<int> previous = {};
 };
 
-// Voices from the default settings: voicing rules on (407), six strings,
-// bass floor 40, bass gap 4, bass register top 54, no range limit.
+// Voices from the default settings: six strings, bass floor 40, bass gap 4,
+// bass register top 54, no range limit. With a root the voices are a grip
+// on the fretboard; without one the standard rules shape the notes given.
+constexpr int kOff = 0;
 const Case kCases[] = {
-    {"advanced rules spread a close 7th chord (drop 2)", {}, 0, {64, 67, 70, 72}, 0, 2, -1, -1,
-        {72, 67, 64, 58}, -1},
-    {"a holdable close voicing stays close", {}, 0, {71, 67, 64, 60}, 0, 7, -1, -1,
-        {71, 67, 64, 60}, -1},
-    {"voice leading picks the spread nearest the previous voicing", {}, 0, {71, 67, 64, 60}, 0, 7, -1, -1,
-        {71, 64, 60, 55}, -1, {52, 57}},
-    {"standard rules break a cluster", {{knob::kAdvancedVoicing, 0}}, 0, {60, 62, 64, 67}, 0, 11, -1, -1,
-        {67, 64, 60, 50}, -1},
-    {"standard rules keep an open voicing", {{knob::kAdvancedVoicing, 0}}, 0, {64, 67, 70, 72}, 0, 2, -1, -1,
-        {72, 70, 67, 64}, -1},
-    {"a flat 5 reading removes the natural 5th", {{knob::kAdvancedVoicing, 0}, {knob::kTritoneReading, 1}}, 4,
-        {72, 66, 64, 60, 55}, 0, kNoType, -1, -1, {72, 66, 64, 60}, -1},
-    {"a sharp 11 reading keeps it", {{knob::kAdvancedVoicing, 0}, {knob::kTritoneReading, 2}}, 4,
-        {72, 66, 64, 60, 55}, 0, kNoType, -1, -1, {72, 66, 64, 60, 55}, -1},
-    {"the root leaves the semitone under the flat 9", {{knob::kAdvancedVoicing, 0}, {knob::kFlatNineApart, 1}}, 0,
-        {70, 64, 61, 60}, 0, 14, -1, -1, {70, 64, 61, 48}, -1},
-    {"without knob 413 it stays", {{knob::kAdvancedVoicing, 0}}, 0, {70, 64, 61, 60}, 0, 14, -1, -1,
-        {70, 64, 61, 60}, -1},
-    {"four strings give up the root first", {{knob::kAdvancedVoicing, 0}, {knob::kStringCount, 1}}, 0,
-        {67, 64, 62, 60, 58}, 0, 13, -1, -1, {67, 64, 62, 58}, -1},
-    {"the 7th closes under the root", {{knob::kAdvancedVoicing, 0}, {knob::kCloseSeventh, 1}}, 4,
-        {72, 67, 64, 58, 48}, 0, 2, -1, -1, {72, 70, 67, 64, 48}, -1},
-    {"the 5th is doubled", {{knob::kAdvancedVoicing, 0}, {knob::kDoubleFifth, 1}}, 0, {64, 60, 55}, 0, 0, -1, -1,
-        {64, 60, 55, 43}, -1},
-    {"the 3rd is doubled", {{knob::kAdvancedVoicing, 0}, {knob::kDoubleThird, 1}}, 0, {64, 60, 55}, 0, 0, -1, -1,
-        {64, 60, 55, 52}, -1},
-    {"the 7th is doubled", {{knob::kAdvancedVoicing, 0}, {knob::kDoubleSeventh, 1}}, 0, {64, 58, 55, 48}, 0, 2, -1,
-        -1, {64, 58, 55, 48, 46}, -1},
-    {"the root is added under a rootless voicing", {{knob::kAdvancedVoicing, 0}, {knob::kAddRoot, 1}}, 0,
-        {64, 59, 55}, 0, 7, -1, -1, {64, 59, 55, 48}, -1},
-    {"a low second loses its lower note",
-        {{knob::kAdvancedVoicing, 0}, {knob::kLowIntervalLimit, 1}, {knob::kLowIntervalPitch, 60}}, 0,
-        {64, 57, 55, 48}, 0, 1, -1, -1, {64, 57, 48}, -1},
-    {"a bass above the bass register drops an octave", {}, 0, {76, 72, 67}, 0, 0, 55, -1, {76, 72, 67, 43}, 43},
-    {"knob 409 sets the bass register", {{knob::kBassRegisterTop, 60}}, 0, {76, 72, 67}, 0, 0, 55, -1,
-        {76, 72, 67, 55}, 55},
-    {"a bass too close under the chord drops an octave", {{knob::kAdvancedVoicing, 0}}, 0, {67, 64, 60, 55}, 0, 0,
-        52, -1, {67, 64, 60, 55, 40}, 40},
-    {"a bass gap of 0 lets it stay", {{knob::kAdvancedVoicing, 0}, {knob::kBassGap, 0}}, 0, {67, 64, 60, 55}, 0, 0,
-        52, -1, {67, 64, 60, 55, 52}, 52},
+    {"a grip fills the strings under the top", {}, 0, {64, 60, 55}, 0, 0, -1, -1, {64, 60, 55, 52, 48}, -1},
+    {"the root goes to the lowest string", {}, 0, {67, 62, 59}, 7, 0, -1, -1, {67, 62, 55, 50, 47, 43}, -1},
+    {"a close shape becomes a grip under its top", {}, 0, {64, 67, 70, 72}, 0, 2, -1, -1, {72, 67, 64, 58, 55, 48},
+        -1},
+    {"four strings", {{knob::kStringCount, 1}}, 0, {64, 60, 55}, 0, 0, -1, -1, {64, 60, 55, 48}, -1},
+    {"G7 doubles the root: 320001", {}, 0, {65, 59, 55}, 7, 2, -1, -1, {65, 59, 55, 50, 47, 43}, -1},
+    {"the 5th is doubled: 320031", {{knob::kDoubleFifth, 1}}, 0, {65, 59, 55}, 7, 2, -1, -1,
+        {65, 62, 55, 50, 47, 43}, -1},
+    {"the 3rd is doubled: 320003", {{knob::kDoubleThird, 1}}, 0, {67, 62, 59}, 7, 0, -1, -1,
+        {67, 59, 55, 50, 47, 43}, -1},
+    {"E7 as 020100", {}, 0, {64, 62, 59, 56}, 4, 2, -1, -1, {64, 59, 56, 50, 47, 40}, -1},
+    {"the 7th is doubled: 020130", {{knob::kDoubleSeventh, 1}}, 0, {64, 62, 59, 56}, 4, 2, -1, -1,
+        {64, 62, 56, 50, 47, 40}, -1},
+    {"Db7b9 as x40101: the root under the flat 9", {}, 0, {65, 62, 59}, 1, 14, -1, -1, {65, 59, 56, 50, 49}, -1},
+    {"knob 413 keeps the root off it: x43431", {{knob::kFlatNineApart, 1}}, 0, {65, 62, 59}, 1, 14, -1, -1,
+        {65, 62, 59, 53, 49}, -1},
+    {"D7 as xx0212", {}, 0, {66, 62, 60}, 2, 2, -1, -1, {66, 60, 57, 50}, -1},
+    {"the 7th closes under the root: xx0532", {{knob::kCloseSeventh, 1}}, 0, {66, 62, 60}, 2, 2, -1, -1,
+        {66, 62, 60, 50}, -1},
+    {"no second on the low strings", {{knob::kLowIntervalLimit, 1}, {knob::kLowIntervalPitch, 60}}, 0,
+        {64, 60, 58}, 0, 2, -1, -1, {64, 58, 55, 48}, -1},
+    {"a flat 5 reading leaves the natural 5th out", {{knob::kTritoneReading, 1}}, 4, {72, 66, 64, 60, 55}, 0,
+        kNoType, -1, -1, {72, 64, 60, 54, 48}, -1},
+    {"a sharp 11 reading keeps it", {{knob::kTritoneReading, 2}}, 4, {72, 66, 64, 60, 55}, 0, kNoType, -1, -1,
+        {72, 67, 64, 60, 54, 48}, -1},
+    {"after C, voice leading keeps E7's D up with the C: 022130", {}, 0, {64, 62, 59, 56}, 4, 2, -1, -1,
+        {64, 62, 56, 52, 47, 40}, -1, {64, 60, 55, 52, 48}},
+    {"without it, E7 stays 020100", {{knob::kAdvancedVoicing, 0}}, 0, {64, 62, 59, 56}, 4, 2, -1, -1,
+        {64, 59, 56, 50, 47, 40}, -1, {64, 60, 55, 52, 48}},
+    {"a slash bass takes the lowest string", {}, 0, {64, 60, 55}, 0, 0, 43, -1, {64, 60, 55, 52, 48, 43}, 43},
     {"the chart splits a wide shape's lowest note off as the bass", {}, 0, {64, 60, 55, 36}, 0, 0, -1, -1,
-        {64, 60, 55, 48}, 48},
-    {"keyboard sources keep it, and lose it under the floor", {}, 4, {64, 60, 55, 36}, 0, 0, -1, -1,
-        {64, 60, 55}, -1},
+        {64, 60, 55, 52, 48}, 48},
+    {"keyboard sources build the grip under the top", {}, 4, {64, 60, 55, 36}, 0, 0, -1, -1,
+        {64, 60, 55, 52, 48}, -1},
     {"knob 422 splits it on the keyboard too", {{knob::kSplitWideBass, 1}}, 4, {64, 60, 55, 36}, 0, 0, -1, -1,
-        {64, 60, 55, 48}, 48},
-    {"straight play keeps the notes as played", {}, 1, {64, 60, 36}, 0, kNoType, -1, -1, {64, 60, 36}, -1},
-    {"a requested bass counts on the keyboard", {}, 4, {64, 60, 55}, 0, 0, -1, 43, {64, 60, 55, 43}, 43},
+        {64, 60, 55, 52, 48}, 48},
+    {"a requested bass counts on the keyboard", {}, 4, {64, 60, 55}, 0, 0, -1, 43, {64, 60, 55, 52, 48, 43}, 43},
     {"a requested bass is dropped in the chart and 1-finger sources", {}, 2, {64, 60, 55}, 0, 0, -1, 43,
-        {64, 60, 55}, -1},
-    {"a bass not under the top is dropped", {}, 0, {64, 60, 55}, 0, 0, 70, -1, {64, 60, 55}, -1},
+        {64, 60, 55, 52, 48}, -1},
+    {"a bass not under the top is dropped", {}, 0, {64, 60, 55}, 0, 0, 70, -1, {64, 60, 55, 52, 48}, -1},
+    {"straight play keeps the notes as played", {}, 1, {64, 60, 36}, 0, kNoType, -1, -1, {64, 60, 36}, -1},
     {"six voices leave no string for the bass", {}, 1, {76, 72, 67, 64, 60, 55}, 0, 0, 43, -1,
         {76, 72, 67, 64, 60, 55}, -1},
+    // Without a root: the standard rules.
+    {"standard rules break a cluster", {}, 4, {60, 62, 64, 67}, -1, kNoType, -1, -1, {67, 64, 60, 50}, -1},
+    {"standard rules keep an open voicing", {}, 4, {64, 67, 70, 72}, -1, kNoType, -1, -1, {72, 70, 67, 64}, -1},
+    {"a bass above the bass register drops an octave", {}, 0, {76, 72, 67}, -1, kNoType, 55, -1, {76, 72, 67, 43},
+        43},
+    {"knob 409 sets the bass register", {{knob::kBassRegisterTop, 60}}, 0, {76, 72, 67}, -1, kNoType, 55, -1,
+        {76, 72, 67, 55}, 55},
+    {"a bass too close under the chord drops an octave", {}, 0, {67, 64, 60, 55}, -1, kNoType, 52, -1,
+        {67, 64, 60, 55, 40}, 40},
+    {"a bass gap of 0 lets it stay", {{knob::kBassGap, kOff}}, 0, {67, 64, 60, 55}, -1, kNoType, 52, -1,
+        {67, 64, 60, 55, 52}, 52},
 };
 
 TEST(Guitarization, Rules)
@@ -138,28 +141,33 @@ TEST(Guitarization, InputsLearnTheirVoices)
 
 TEST(Fretboard, HoldsWhatOneHandCanHold)
 {
-    struct Grip {
-        std::vector<int> voices;
-        int topString; // -1: no hand holds it
+    struct Case {
+        const char* grip;
+        std::vector<FrettedNote> notes; // string, fret, pitch; top first
+        bool playable;
     };
-    const Grip grips[] = {
-        {{64, 60, 55, 52, 48}, 0},     // open C
-        {{65, 62, 58, 52, 48}, 0},     // C11: ring finger barre over G and B, apart from A
-        {{72, 67, 64, 58}, 0},         // C7 drop 2 at the 8th fret
-        {{72, 70, 67, 64}, -1},        // close C7: frets 8 to 14
-        {{60, 55, 52, 48}, 1},         // from the B string down
-        {{67, 63, 60, 55, 51, 43}, 0}, // a 6-string barre at the 3rd fret... with E flat: the C minor form
-        {{63, 59, 55, 51, 47, 43}, -1}, // four stopped runs and more: too many fingers
-        {{90, 86, 81}, -1},             // above the frets
-        {{}, -1},
+    const Case cases[] = {
+        {"open C x32010", {{0, 0, 64}, {1, 1, 60}, {2, 0, 55}, {3, 2, 52}, {4, 3, 48}}, true},
+        {"F barre 133211", {{0, 1, 65}, {1, 1, 60}, {2, 2, 57}, {3, 3, 53}, {4, 3, 48}, {5, 1, 41}}, true},
+        {"F#m7b5 2x2210, a muted string inside", {{0, 0, 64}, {1, 1, 60}, {2, 2, 57}, {3, 2, 52}, {5, 2, 42}}, true},
+        {"two muted strings inside", {{0, 0, 64}, {2, 0, 55}, {4, 3, 48}}, false},
+        {"a muted string two apart", {{0, 0, 64}, {3, 2, 52}}, false},
+        {"a stretch of five frets", {{0, 1, 65}, {1, 6, 65 - 1}}, false},
+        {"frets 1 to 5, four apart", {{0, 0, 64}, {1, 5, 64}, {2, 1, 56}}, false}, // 64 twice: not falling
+        {"frets 1 and 5", {{0, 5, 69}, {1, 1, 60}}, true},
+        {"a pitch off its string", {{0, 0, 64}, {1, 1, 61}}, false},
+        {"strings out of order", {{1, 1, 60}, {0, 0, 64}}, false},
+        {"five fingers", {{0, 3, 67}, {1, 4, 63}, {2, 2, 57}, {3, 3, 53}, {4, 4, 49}, {5, 1, 41}}, false},
+        {"above the 30th fret", {{0, 31, 95}}, false},
+        {"nothing", {}, false},
     };
-    const Fretboard board;
-    for (const Grip& g : grips) {
-        SCOPED_TRACE(::testing::PrintToString(g.voices));
-        EXPECT_EQ(board.topString(g.voices), g.topString);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grip);
+        EXPECT_EQ(Fretboard::playable(c.notes), c.playable);
     }
-    EXPECT_EQ(Fretboard{45}.openPitch(5), 45); // a guitar retuned up a fourth
-    EXPECT_EQ(Fretboard{45}.openPitch(0), 69);
+    EXPECT_EQ(Fretboard::topString(std::vector<int>{64, 60, 55, 52, 48}), 0);
+    EXPECT_EQ(Fretboard::topString(std::vector<int>{60, 55, 52, 48}), 1);
+    EXPECT_EQ(Fretboard::topString(std::vector<int>{72, 70, 67, 64}), -1); // close C7: frets 8 to 14
 }
 
 TEST(GuitarRange, StringsBelowTheTopNote)

@@ -101,11 +101,16 @@ std::vector<int> voiced(const nlohmann::json& j)
 TEST(ChordCli, VoicingAtTheDefaultPositionAndAlongTheNeck)
 {
     const nlohmann::json c = chordJson({"C", "--voice"});
-    EXPECT_EQ(voiced(c), (std::vector<int>{64, 60, 55}));
+    EXPECT_EQ(voiced(c), (std::vector<int>{64, 60, 55, 52, 48}));
     EXPECT_EQ(c["position_pitch"], 64);
     EXPECT_EQ(c["position"], "E5");
     EXPECT_EQ(c["bass_pitch"], -1);
-    EXPECT_EQ(c["bass_mark"], nlohmann::json::parse("[0, 0, 0]"));
+    EXPECT_EQ(c["bass_mark"], nlohmann::json::parse("[0, 0, 0, 0, 0]"));
+    EXPECT_EQ(c["frets"], "x32010");
+    EXPECT_EQ(c["strings"], nlohmann::json::parse(R"([{"string": 0, "fret": 0, "pitch": 64},
+        {"string": 1, "fret": 1, "pitch": 60}, {"string": 2, "fret": 0, "pitch": 55},
+        {"string": 3, "fret": 2, "pitch": 52}, {"string": 4, "fret": 3, "pitch": 48}])"));
+    EXPECT_EQ(c["alternate_bass"], 43); // Bass II: G on the low E
     EXPECT_EQ(c["strings_below"], 6);
     EXPECT_EQ(c["staff_step"], 0); // the position note now exists: E5
 
@@ -114,19 +119,50 @@ TEST(ChordCli, VoicingAtTheDefaultPositionAndAlongTheNeck)
     EXPECT_EQ(chordJson({"C", "--target", "72"})["position_pitch"], 72);
 
     const nlohmann::json slash = chordJson({"C/G", "--voice"});
-    EXPECT_EQ(voiced(slash), (std::vector<int>{64, 60, 55, 43}));
+    EXPECT_EQ(voiced(slash), (std::vector<int>{64, 60, 55, 52, 48, 43}));
     EXPECT_EQ(slash["bass_pitch"], 43);
-    EXPECT_EQ(slash["bass_mark"], nlohmann::json::parse("[0, 0, 0, 2]"));
+    EXPECT_EQ(slash["bass_mark"], nlohmann::json::parse("[0, 0, 0, 0, 0, 2]"));
+    EXPECT_EQ(slash["frets"], "332010");
 }
 
 TEST(ChordCli, SetChangesKnobsForTheRun)
 {
-    // Without the voice-leading rules the close C7 at 72 fails the span test
-    // and the next position up is taken; with the test off it stays.
-    EXPECT_EQ(voiced(chordJson({"C7", "--target", "72", "--set", "advn=0"})), (std::vector<int>{76, 72, 70, 67}));
-    EXPECT_EQ(voiced(chordJson({"C7", "--target", "72", "--set", "advn=0", "--set", "cccr=0"})),
-        (std::vector<int>{72, 70, 67, 64}));
+    // Four strings: C as x3x010; the doubled third: G as 320003.
+    EXPECT_EQ(chordJson({"C", "--voice", "--set", "admd=1"})["frets"], "x3x010");
+    EXPECT_EQ(chordJson({"G", "--voice"})["frets"], "320033");
+    EXPECT_EQ(chordJson({"G", "--voice", "--set", "vcd3=1"})["frets"], "320003");
     EXPECT_EQ(chordJson({"C", "--voice", "--set", "mlps=67"})["position_pitch"], 67);
+}
+
+TEST(ChordCli, DiagramsOfSeveralChords)
+{
+    const test::CliResult r = test::runCli({"chord", "--diagram", "C", "D"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string expected = "C\n"
+                                 "      E A D G B E\n"
+                                 "      x     o   o \n"
+                                 "      ===========\n"
+                                 "      | | | | * |\n"
+                                 "      | | * | | |\n"
+                                 "      | * | | | |\n"
+                                 "      | | | | | |\n"
+                                 "      x32010  C3 E3 G3 C4 E4\n"
+                                 "\n"
+                                 "D\n"
+                                 "      E A D G B E\n"
+                                 "      x x o       \n"
+                                 "      ===========\n"
+                                 "      | | | | | |\n"
+                                 "      | | | * | *\n"
+                                 "      | | | | * |\n"
+                                 "      | | | | | |\n"
+                                 "      xx0232  D3 A3 D4 F#4\n"
+                                 "\n";
+    EXPECT_EQ(r.out, expected);
+    const nlohmann::json both = nlohmann::json::parse(test::runCli({"chord", "--voice", "--json", "C", "D"}).out);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1]["frets"], "xx0232");
+    EXPECT_EQ(both[1]["alternate_bass"], 45); // Bass II: the open A
 }
 
 TEST(ChordCli, BadSymbolsAndSettingsExitWithTwo)

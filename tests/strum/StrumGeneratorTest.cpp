@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ptx {
@@ -230,18 +233,68 @@ TEST_F(StrumGeneratorTest, ANewStrokeEndsEachStringsNoteBeforeItsOwn)
     useVoicing(kSixVoices);
     gen.playStroke(kStrokeNormalDown, 100, Millis{0});
     runUntil(100);
-    useVoicing({65, 60, 57, 53, 48, 41}); // F major, every string moves
-    gen.playStroke(kStrokeNormalUp, 100, Millis{100});
+    gen.playStroke(kStrokeNormalUp, 100, Millis{100}); // the same grip struck again
     runUntil(200);
     ASSERT_EQ(rec.notes.size(), 18u);
-    // The up stroke starts on the top string: off 64 then on 65, both at 100.
+    // The up stroke starts on the top string: off 64 then on 64, both at 100;
+    // the low E is struck last, 20 ms later.
     EXPECT_EQ(rec.notes[6].status, 0x80);
     EXPECT_EQ(rec.notes[6].note, 64);
-    EXPECT_EQ(rec.notes[7].note, 65);
+    EXPECT_EQ(rec.notes[7].note, 64);
     EXPECT_TRUE(rec.notes[7].on());
     EXPECT_EQ(rec.notes[16].note, 40);
+    EXPECT_FALSE(rec.notes[16].on());
     EXPECT_EQ(rec.notes[16].t, 120);
-    EXPECT_EQ(rec.notes[17].note, 41);
+    EXPECT_EQ(rec.notes[17].note, 40);
+}
+
+// When the chord changes the hand leaves the old grip: at the first stroke
+// of the new voicing every string it does not hold at the same pitch stops
+// at once, open strings that stay chord tones ring on, and the new notes
+// follow as the strum reaches their strings.
+TEST_F(StrumGeneratorTest, TheFrettingHandMovesAtAChordChange)
+{
+    gen.setVoicing(StrumVoicing::fromPitches(kSixVoices)); // E 022100
+    gen.playStroke(kStrokeNormalDown, 100, Millis{0});
+    runUntil(99);
+    // A x02220 on strings 0..4: the open E (64) and the open B... of E's grip
+    // the top E stays; the low E string is open and E belongs to A: it rings.
+    StrumVoicing a = StrumVoicing::fromPitches(std::vector<int>{64, 61, 57, 52, 45});
+    gen.setVoicing(a);
+    gen.playStroke(kStrokeBassI, 100, Millis{100}); // the first stroke of A: its bass
+    runUntil(200);
+    std::vector<int> endedAt100;
+    for (const SentNote& n : rec.notes)
+        if (!n.on() && n.t == 100)
+            endedAt100.push_back(n.note);
+    std::sort(endedAt100.begin(), endedAt100.end());
+    // 59 (string 1), 56 (2), 52 (3 — A holds 52 on string 3 too: it stays), 47 (4).
+    EXPECT_EQ(endedAt100, (std::vector<int>{47, 56, 59}));
+    ASSERT_FALSE(rec.ons().empty());
+    EXPECT_EQ(rec.ons().back().note, 45); // Bass I of A
+    int sounding = 0;
+    for (const SentNote& n : rec.notes)
+        sounding += n.on() ? 1 : -1;
+    EXPECT_EQ(sounding, 4); // 64, 52 and the open low E ring on, with the new A
+}
+
+// A muted strum is a left-hand mute: the strings it strikes and those above
+// them stop; the strings under it ring.
+TEST_F(StrumGeneratorTest, AMutedStrumStopsTheStringsAboveIt)
+{
+    useVoicing(kSixVoices);
+    gen.playStroke(kStrokeNormalDown, 100, Millis{0});
+    runUntil(100);
+    gen.playStroke(19, 100, Millis{100}); // Mute Down: // strings 1..3 struck muted
+    runUntil(200);
+    std::vector<int> stillSounding;
+    std::vector<int> counts(128);
+    for (const SentNote& n : rec.notes)
+        counts[std::size_t(n.note)] += n.on() ? 1 : -1;
+    for (int note = 0; note < 128; ++note)
+        if (counts[std::size_t(note)] > 0)
+            stillSounding.push_back(note);
+    EXPECT_EQ(stillSounding, (std::vector<int>{40, 47})); // the two strings under the muted ones
 }
 
 TEST_F(StrumGeneratorTest, AnOlderStrumsLateStringsNeverSoundAfterANewerStroke)
@@ -275,9 +328,8 @@ TEST_F(StrumGeneratorTest, SingleStringsAndBassesPickTheirVoice)
         {"4th string", {64, 59, 56, 52, 47, 40}, false, 10, {52}},
         {"4th string of a three-voice grip: its lowest", {64, 59, 56}, false, 10, {56}},
         {"Bass I without a separate bass: the lowest voice", {64, 59, 56, 52, 47, 40}, false, 9, {40}},
-        {"Bass II: the next string up", {64, 59, 56, 52, 47, 40}, false, 8, {47}},
+        {"Bass II without an alternate falls back to Bass I", {64, 59, 56, 52, 47, 40}, false, 8, {40}},
         {"Bass I is the separate bass", {67, 64, 60, 43}, true, 9, {43}},
-        {"Bass II with a separate bass: the lowest chord voice", {67, 64, 60, 43}, true, 8, {60}},
         {"Bass II of a one-voice chord falls back to Bass I", {48}, false, 8, {48}},
         {"a separate bass never strums", {67, 64, 60, 43}, true, 17, {60, 64, 67}},
         {"grace slides into the top voice", {64, 59, 56}, false, 15, {62}},
@@ -298,6 +350,60 @@ TEST_F(StrumGeneratorTest, SingleStringsAndBassesPickTheirVoice)
             pitches.push_back(n.pitch);
         EXPECT_EQ(pitches, c.pitches);
     }
+}
+
+// Bass II plays the voicing's alternating bass: one of its voices (G's D on
+// the D string), or a note of its own on a free string (C's G on the low E),
+// which takes the finger off the chord's bass; the next strum puts the hand
+// back on the grip and stops it.
+TEST_F(StrumGeneratorTest, BassIIAlternatesWithTheChordsBass)
+{
+    StrumVoicing g = StrumVoicing::fromPitches(std::vector<int>{67, 62, 55, 50, 47, 43});
+    g.alternateVoice = 3;
+    gen.setVoicing(g);
+    EXPECT_EQ(gen.prepare(strokeFromCode(kStrokeBassII, 100, Millis{0})).notes[0].pitch, 50);
+
+    StrumVoicing c = StrumVoicing::fromPitches(std::vector<int>{64, 60, 55, 52, 48});
+    c.alternate = StrumVoice{43, BassMark::None, 5};
+    gen.setVoicing(c);
+    gen.playStroke(kStrokeBassI, 100, Millis{0});
+    runUntil(499);
+    gen.playStroke(kStrokeBassII, 100, Millis{500});
+    runUntil(999);
+    gen.playStroke(kStrokeNormalDown, 100, Millis{1000});
+    runUntil(1100);
+    std::vector<std::pair<int, int>> bassEvents; // time, note (negative: off)
+    for (const SentNote& n : rec.notes)
+        if (n.note == 48 || n.note == 43)
+            bassEvents.push_back({n.t, n.on() ? n.note : -n.note});
+    const std::vector<std::pair<int, int>> expected = {
+        {0, 48}, {500, -48}, {500, 43}, {1000, -43}, {1000, 48}};
+    EXPECT_EQ(bassEvents, expected);
+}
+
+// Two strings on one pitch and channel share one MIDI key: the second
+// note-on first ends the key, and the key is let go only when no string
+// holds it any more. On different channels the keys are their own.
+TEST(StringNoteScheduler, OneKeyOneOwnerPerChannel)
+{
+    NoteRecorder rec;
+    StringNoteScheduler strings;
+    strings.schedule({Millis{0}, 0, 60, 0, 100, -1});
+    strings.schedule({Millis{5}, 1, 60, 0, 100, -1});
+    strings.schedule({Millis{6}, 2, 60, 1, 100, -1});
+    strings.damp(0, Millis{10});
+    strings.damp(2, Millis{15});
+    strings.damp(1, Millis{20});
+    for (int t = 0; t <= 20; ++t) {
+        rec.now = Millis{t};
+        strings.service(Millis{t}, rec);
+    }
+    std::vector<std::tuple<int, int, bool>> sent; // time, channel, on
+    for (const SentNote& n : rec.notes)
+        sent.emplace_back(n.t, n.channel(), n.on());
+    const std::vector<std::tuple<int, int, bool>> expected = {
+        {0, 0, true}, {5, 0, false}, {5, 0, true}, {6, 1, true}, {15, 1, false}, {20, 0, false}};
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(StrumGeneratorTest, ChannelsFollowMutingAuditionAndStrings)
