@@ -113,6 +113,19 @@ void voice(Chord& chord, ChordVoicer& voicer, const ChordOptions& options)
         voicer.positionDown(chord);
 }
 
+// The grip's notes spelled as the chord spells them (the 3rd of E is G#,
+// the 7th of C7 Bb), octaves counted from C4 = 60.
+std::vector<std::string> spelledNotes(const Chord& chord, const Grip& grip)
+{
+    std::vector<std::string> names;
+    for (const FrettedNote& n : grip.list()) {
+        Chord probe = chord;
+        probe.spellPosition(n.pitch);
+        names.push_back(probe.position.text() + std::to_string(probe.position.octave - 1));
+    }
+    return names;
+}
+
 nlohmann::json showChord(const ChordOptions& options)
 {
     Chord chord = chordFrom(options);
@@ -128,7 +141,8 @@ nlohmann::json showChord(const ChordOptions& options)
     if (!options.json) {
         if (options.diagram) {
             const std::string title = options.symbol.value_or(description["text"].get<std::string>());
-            std::cout << fretDiagram(gripOfVoicing(chord.voicing), title) << '\n';
+            const Grip grip = gripOfVoicing(chord.voicing);
+            std::cout << fretDiagram(grip, title, spelledNotes(chord, grip)) << '\n';
         } else {
             printChord(description, voicing);
         }

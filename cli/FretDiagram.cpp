@@ -39,7 +39,7 @@ std::string fretNumbers(const Grip& grip)
     return out;
 }
 
-std::string fretDiagram(const Grip& grip, const std::string& title)
+std::string fretDiagram(const Grip& grip, const std::string& title, const std::vector<std::string>& names)
 {
     std::ostringstream out;
     out << title << '\n';
@@ -73,8 +73,10 @@ std::string fretDiagram(const Grip& grip, const std::string& title)
         out << '\n';
     }
     out << "      " << fretNumbers(grip) << "  ";
-    for (int i = grip.count - 1; i >= 0; --i)
-        out << noteName(grip.notes[std::size_t(i)].pitch) << (i > 0 ? " " : "");
+    for (int i = grip.count - 1; i >= 0; --i) {
+        const std::size_t at = std::size_t(i);
+        out << (at < names.size() ? names[at] : noteName(grip.notes[at].pitch)) << (i > 0 ? " " : "");
+    }
     out << '\n';
     return out.str();
 }

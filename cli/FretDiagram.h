@@ -8,14 +8,16 @@
 #include "chords/GripSearch.h"
 
 #include <string>
+#include <vector>
 
 namespace ptx::cli {
 
 // [ui] The frets low E first, "x" for a muted string: "320033".
 std::string fretNumbers(const Grip& grip);
 
-// [ui] The chord box, with `title` above it; a note that the voicing lies on
-// no guitar grip when `grip` is empty.
-std::string fretDiagram(const Grip& grip, const std::string& title);
+// [ui] The chord box, with `title` above it and the notes' names (top first,
+// one per grip note; plain names with octaves from C4 = 60 when not given)
+// below; a note that the voicing lies on no guitar grip when `grip` is empty.
+std::string fretDiagram(const Grip& grip, const std::string& title, const std::vector<std::string>& names = {});
 
 } // namespace ptx::cli

@@ -1,6 +1,9 @@
 #include "tests/cli/RunCli.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -163,6 +166,21 @@ TEST(ChordCli, DiagramsOfSeveralChords)
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[1]["frets"], "xx0232");
     EXPECT_EQ(both[1]["alternate_bass"], 45); // Bass II: the open A
+}
+
+// docs/voicing.md shows the grips of the common chords as the command draws
+// them; the page must say what the program does.
+TEST(ChordCli, TheVoicingPageShowsTheGripsTheProgramPlays)
+{
+    std::ifstream in(std::string(PTX_SOURCE_DIR) + "/docs/voicing.md");
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t open = page.rfind("```\n", page.rfind("```") - 1);
+    ASSERT_NE(open, std::string::npos);
+    const std::string shown = page.substr(open + 4, page.rfind("```") - open - 4);
+    const test::CliResult r = test::runCli(
+        {"chord", "--diagram", "C", "G", "D", "A", "E", "F", "Am", "Em", "Dm", "B7", "C7", "Bb", "F#m7b5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(shown, r.out.substr(0, r.out.size() - 1)) << "regenerate the diagrams in docs/voicing.md";
 }
 
 TEST(ChordCli, BadSymbolsAndSettingsExitWithTwo)
