@@ -312,17 +312,19 @@ private:
             return;
         if (bassApart_ && (n < 2 || lowestInterval != wantedBass_))
             return;
+        const int wrongBass
+            = lowestInterval == wantedBass_ ? 0 : r_.prefs.rootAlways ? kWrongBassRootAlways : kWrongBass;
+        const int fewVoices = kTooFewVoices * std::max(0, fewest_ - n) + kVoiceShort * (mostVoices_ - n);
+        if (best_.count > 0 && state.sure + wrongBass + fewVoices > best_.cost)
+            return; // nothing below can take that back
 
         const int missing = bitCount(unsigned(required_ & ~state.present));
-        int cost = state.sure + kMissingRequired * missing;
+        int cost = state.sure + wrongBass + fewVoices + kMissingRequired * missing;
         cost += kMissingColour * bitCount(unsigned(optionalColours_ & ~state.present));
-        if (lowestInterval != wantedBass_)
-            cost += r_.prefs.rootAlways ? kWrongBassRootAlways : kWrongBass;
         if (!(state.present & 1u))
             cost += kNoRoot;
         if (hasNaturalFifth_ && !(state.present & (1u << 7)))
             cost += kNoFifth;
-        cost += kTooFewVoices * std::max(0, fewest_ - n) + kVoiceShort * (mostVoices_ - n);
         if (state.maxFret > 0) {
             const int stretch = state.maxFret - state.minFret;
             cost += stretch >= 4 ? kStretchFour : stretch == 3 ? kStretchThree : 0;
