@@ -14,6 +14,11 @@
 #include "plugin/outputs/InstrumentScanner.h"
 #include "realtime/RtTimer.h"
 
+#ifdef PTX_WITH_QT_EDITOR
+#include "editor/qt/EmbeddedEditor.h"
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -102,9 +107,17 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     (void)timerStopsAtExit;
     try {
         setup.knobFolders = knobFolders();
+        setup.dataDir = setup.knobFolders->factoryDir;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Plektora: %s; knob files are not read or written\n", error.what());
     }
+#ifdef PTX_WITH_QT_EDITOR
+    setup.editorFactory = &editor::makeEmbeddedEditor;
+#endif
+    // The editor's size as the user last left it ("Layout"); clamped, so a
+    // damaged value gives a usable window.
+    setup.editorWidth = std::clamp(profile.getInt("Layout", "FrameX", 682), 0, 16384);
+    setup.editorHeight = std::clamp(profile.getInt("Layout", "FrameY", 400), 0, 16384);
     return setup;
 }
 
