@@ -548,8 +548,7 @@ Effects ChartViewModel::command(int command)
         fx.handled = true;
         return fx;
     default:
-        fx.command = CommandRequest{command, cursor_};
-        return fx;
+        return fx; // not the view's own: the frame's handlers come next
     }
 }
 

@@ -151,7 +151,8 @@ public:
     // ---- Commands of the view (40000..40100) -----------------------------------
     CommandState commandState(int command) const;
     // Runs the view's own display commands (sharps/flats mode, position
-    // notes, lock); others come back unhandled for the editing commands.
+    // notes, lock); others come back unhandled (the frame's handlers and the
+    // editing commands come next).
     Effects command(int command);
 
     // ---- Registered messages ---------------------------------------------------

@@ -65,6 +65,8 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
                                       [this](const std::string& s) { status(s); }}),
       audition_(setup.engine)
 {
+    // QMainWindow makes itself a top-level window; the frame is a child.
+    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("PXFrame"));
     setWindowTitle(QStringLiteral("PXFrame"));
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
@@ -403,11 +405,17 @@ void EditorFrame::routeCommand(const CommandRequest& request)
         if (QDockWidget* d = dock(cmd::kChordBankBar))
             d->setFocus();
         return; // the chord bank's commands come with the bank
-    case CommandOwner::ChartView:
+    case CommandOwner::ChartView: {
+        // The view first, then the frame's own handlers (40024, 40029).
         chartWidget_->setFocus();
-        chartWidget_->apply(chart_.command(id));
-        updateCommandStates();
-        return;
+        const Effects fx = chart_.command(id);
+        if (fx.handled) {
+            chartWidget_->apply(fx);
+            updateCommandStates();
+            return;
+        }
+        break;
+    }
     case CommandOwner::Frame: break;
     }
     if (id >= cmd::kBarFirst && id <= cmd::kBarLast) {
