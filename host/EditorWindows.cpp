@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr int kIdleMillis = 20;
 constexpr int kWindowGap = 10;
+// Opens before the memory is measured: the toolkit's first ones set up
+// caches (fonts, styles, input methods) that later opens reuse.
+constexpr int kWarmUpCycles = 5;
 
 std::atomic<int> xErrorCount{0};
 
@@ -36,6 +40,7 @@ int countError(Display*, XErrorEvent*)
 
 std::int64_t residentKilobytes()
 {
+    malloc_trim(0); // freed memory goes back first: what stays is what is held
     std::ifstream statm("/proc/self/statm");
     std::int64_t size = 0, resident = 0;
     statm >> size >> resident;
@@ -156,9 +161,9 @@ void EditorWindows::cycle(int cycles)
         XMapWindow(s_->display, w);
     XSync(s_->display, False);
     std::int64_t before = 0;
-    for (int c = 0; c < cycles; ++c) {
-        if (c == 1)
-            before = residentKilobytes(); // after the first: the toolkit's one-time setup is done
+    for (int c = 0; c < cycles + kWarmUpCycles; ++c) {
+        if (c == kWarmUpCycles)
+            before = residentKilobytes(); // the toolkit's one-time setup is done by now
         for (std::size_t i = 0; i < s_->plugins.size(); ++i)
             s_->openEditor(i);
         for (int k = 0; k < 2; ++k) {
@@ -170,7 +175,7 @@ void EditorWindows::cycle(int cycles)
         XSync(s_->display, False);
     }
     const std::int64_t after = residentKilobytes();
-    s_->log << "plektora-host: editor cycles: " << cycles << ", memory growth: " << (cycles > 1 ? after - before : 0)
+    s_->log << "plektora-host: editor cycles: " << cycles << ", memory growth: " << after - before
             << " kB, X errors: " << xErrorCount.load() << "\n";
 }
 

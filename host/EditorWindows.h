@@ -9,7 +9,8 @@
 // counted and reported.
 //
 // --cycles N opens and closes every editor N times before the session
-// plays, and reports the memory the process grew by meanwhile. [ui]
+// plays (after 5 warm-up cycles that set up the toolkit's caches), and
+// reports the memory the process grew by over the N. [ui]
 
 #include <cstdint>
 #include <functional>

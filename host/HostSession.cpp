@@ -181,8 +181,16 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         if (followed == nullptr) {
             const std::int64_t play = playMicros(options.bars, song.meter, tempoMilli);
             const std::int64_t total = play + std::int64_t{options.tailMillis} * 1000;
+            if (windows != nullptr && options.startSeconds > 0) {
+                // The editors first, with the transport stopped; the
+                // recording counts from their opening.
+                const std::int64_t opened = nowMicros();
+                if (recorder != nullptr)
+                    recorder->setOrigin(opened);
+                windows->run([&] { return nowMicros() >= opened + std::int64_t{options.startSeconds} * 1000000; });
+            }
             const std::int64_t origin = transport.start();
-            if (recorder != nullptr)
+            if (recorder != nullptr && !(windows != nullptr && options.startSeconds > 0))
                 recorder->setOrigin(origin);
             const std::int64_t blocks = AudioDriver::blocksFor(total, options.format);
             audio.start(blocks);

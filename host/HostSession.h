@@ -47,6 +47,7 @@ struct SessionOptions {
     bool gui = false;                 // editor windows (X11), idled every 20 ms
     std::int32_t instances = 1;       // plug-in instances; the first one gets the audio blocks
     std::int32_t cycles = 0;          // with gui: editor open/close cycles before playing
+    std::int32_t startSeconds = 0;    // with gui: seconds the editors stay open before the transport starts
 };
 
 // What a finished session reports.
