@@ -40,10 +40,40 @@ Profile readProfile()
     }
 }
 
-// Until the editor brings its dialogs, messages go to the host's stderr.
+// Messages go to the editor opened last while one is open, else to the
+// host's stderr. Questions are answered No: a question that must wait for
+// the user is asked by the editor itself, with a continuation.
+class ProcessPrompter final : public Prompter {
+public:
+    void message(std::string_view text) override
+    {
+#ifdef PTX_WITH_QT_EDITOR
+        if (editor::Dialogs* dialogs = editor::activeEditorDialogs()) {
+            dialogs->message(std::string(text));
+            return;
+        }
+#endif
+        stderr_.message(text);
+    }
+    void warning(std::string_view text) override
+    {
+#ifdef PTX_WITH_QT_EDITOR
+        if (editor::Dialogs* dialogs = editor::activeEditorDialogs()) {
+            dialogs->warning(std::string(text), false, [](bool) {});
+            return;
+        }
+#endif
+        stderr_.warning(text);
+    }
+    bool ask(std::string_view text) override { return stderr_.ask(text); }
+
+private:
+    StderrPrompter stderr_;
+};
+
 Prompter& processPrompter()
 {
-    static StderrPrompter prompter;
+    static ProcessPrompter prompter;
     return prompter;
 }
 

@@ -75,6 +75,8 @@ public:
     void storeLayout();
 
     FrameModel& model() noexcept { return model_; }
+    // The dialogs the frame's commands use.
+    Dialogs& dialogs() noexcept { return setup_.dialogs != nullptr ? *setup_.dialogs : *ownDialogs_; }
     ChartWidget* chartView() noexcept { return chartWidget_; }
     QSplitter* splitter() noexcept { return splitter_; }
     QToolBar* toolbar() noexcept { return toolbar_; }

@@ -17,12 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 namespace ptx::editor {
 
 namespace {
 
 QThread* qtThread = nullptr;
+// The editors open now, newest last; their dialogs take the plug-in's messages.
+std::vector<Dialogs*> openDialogs;
 
 xcb_connection_t* connection()
 {
@@ -100,10 +103,12 @@ public:
         }
         watch_ = std::make_unique<HostWindowWatch>(host_, [this](int w, int h) { hostResized(w, h); });
         qApp->installNativeEventFilter(watch_.get());
+        openDialogs.push_back(&root_->frame()->dialogs());
     }
 
     ~EmbeddedEditor() override
     {
+        std::erase(openDialogs, &root_->frame()->dialogs());
         qApp->removeNativeEventFilter(watch_.get());
         qApp->removeEventFilter(this);
         root_->frame()->storeLayout();
@@ -183,6 +188,8 @@ private:
 };
 
 } // namespace
+
+Dialogs* activeEditorDialogs() noexcept { return openDialogs.empty() ? nullptr : openDialogs.back(); }
 
 bool ensureQtApplication()
 {

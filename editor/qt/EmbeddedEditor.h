@@ -21,12 +21,17 @@
 //     round trip (hosts destroy their window right after).
 // The editor follows the host window's size. [ui]
 
+#include "editor/model/Dialogs.h"
 #include "plugin/EditorWindow.h"
 
 namespace ptx::editor {
 
 // [ui] The factory Plektora.so gives the plug-in.
 std::unique_ptr<EditorWindow> makeEmbeddedEditor(void* parent, const EditorContext& context);
+
+// [ui] The dialogs of the editor opened last and still open (null when
+// none): the plug-in's messages go there instead of stderr while it is.
+Dialogs* activeEditorDialogs() noexcept;
 
 // [ui] Whether this process can show the editor: a usable qApp exists or
 // can be made. Reports why not on stderr the first time.

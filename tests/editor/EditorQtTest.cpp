@@ -17,6 +17,8 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QFileDialog>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
@@ -164,6 +166,26 @@ TEST(EditorQt, AScriptedImportReadsTheChartAndRefreshesTheView)
     settle();
     EXPECT_EQ(e.engine.chart().songLength(), 7);
     EXPECT_EQ(e.frame().chartView()->model().layout().measureCount(), 7);
+}
+
+TEST(EditorQt, TheBarMenuOpensOnTheToolbarButNotOnTheKeyboardBar)
+{
+    Editor e;
+    auto barMenu = [&] { return e.frame().findChild<QMenu*>("ControlBarsMenu"); };
+    auto rightClick = [&](QWidget* on) {
+        const QPoint inside = on->mapTo(&e.frame(), QPoint(on->width() - 4, 4));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, e.frame().mapToGlobal(inside));
+        QApplication::sendEvent(&e.frame(), &event);
+        settle();
+    };
+    rightClick(e.frame().dock(cmd::kKeyboardBar));
+    EXPECT_EQ(barMenu(), nullptr);
+    rightClick(e.frame().toolbar());
+    QMenu* menu = barMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    settle();
 }
 
 TEST(EditorQt, ShiftClickOnTheAuditionButtonOpensItsMenu)
