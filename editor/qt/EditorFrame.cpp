@@ -19,7 +19,9 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QHBoxLayout>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ptx::editor {
@@ -38,6 +40,26 @@ constexpr ToolButton kToolButtons[] = {
 };
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A bar's title: its caption and a button that hides it. The stock title
+// bar's buttons fetch the style's icons anew for every bar and Qt 6.4 keeps
+// them: a few kilobytes per editor opened, for the whole session.
+QWidget* dockTitle(QDockWidget* dock)
+{
+    auto* title = new QWidget(dock);
+    auto* row = new QHBoxLayout(title);
+    row->setContentsMargins(4, 1, 2, 1);
+    row->setSpacing(2);
+    row->addWidget(new QLabel(dock->windowTitle(), title), 1);
+    auto* hide = new QToolButton(title);
+    hide->setText(QStringLiteral("\u00D7"));
+    hide->setAutoRaise(true);
+    hide->setFocusPolicy(Qt::NoFocus);
+    hide->setToolTip(QStringLiteral("Hide"));
+    QObject::connect(hide, &QToolButton::clicked, dock, &QDockWidget::hide);
+    row->addWidget(hide, 0);
+    return title;
+}
 
 ChartViewSettings viewSettings(const FrameModel& model)
 {
@@ -259,6 +281,7 @@ void EditorFrame::buildDocks()
         place->setMinimumSize(b.id == cmd::kKeyboardBar ? QSize(120, 28) : QSize(140, 60));
         dock->setWidget(place);
         dock->setContextMenuPolicy(Qt::PreventContextMenu);
+        dock->setTitleBarWidget(dockTitle(dock));
         addDockWidget(b.start, dock);
         dock->setVisible(b.visible);
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { updateCommandStates(); });
