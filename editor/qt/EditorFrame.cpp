@@ -344,8 +344,10 @@ void EditorFrame::updateCommandStates()
 {
     const BarVisibility visible = bars();
     for (auto& [id, a] : actions_) {
-        const CommandState s = CommandCatalog::owner(id) == CommandOwner::ChartView ? chart_.commandState(id)
-                                                                                     : model_.state(id, visible);
+        // The frame's own switches inside the chart's range (40024, 40029) answer for themselves.
+        const bool viewsOwn = CommandCatalog::owner(id) == CommandOwner::ChartView && id != cmd::kChartAudition
+                              && id != cmd::kInstantPlayback;
+        const CommandState s = viewsOwn ? chart_.commandState(id) : model_.state(id, visible);
         a->setEnabled(s.enabled);
         if (s.checkable || a->isCheckable()) {
             a->setCheckable(true);

@@ -194,6 +194,8 @@ TEST(EditorQt, ShiftClickOnTheAuditionButtonOpensItsMenu)
     const int master = e.engine.knobs().value(79);
     QAction* audition = e.frame().action(cmd::kChartAudition);
     ASSERT_NE(audition, nullptr);
+    e.frame().updateCommandStates();
+    EXPECT_EQ(audition->isChecked(), master != 0);
     audition->trigger(); // without Shift: inverted
     EXPECT_NE(e.engine.knobs().value(79), master);
     settle();
