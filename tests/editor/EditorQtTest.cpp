@@ -188,7 +188,7 @@ TEST(EditorQt, TheBarMenuOpensOnTheToolbarButNotOnTheKeyboardBar)
     settle();
 }
 
-TEST(EditorQt, ShiftClickOnTheAuditionButtonOpensItsMenu)
+TEST(EditorQt, TheAuditionButtonInvertsTheMasterSwitchAndShowsIt)
 {
     Editor e;
     const int master = e.engine.knobs().value(79);
