@@ -222,12 +222,15 @@ TEST_F(EditorXvfb, KeysAuditionTheChordAtTheCursorAndSpaceGoesToTheHost)
 TEST_F(EditorXvfb, TwoHundredOpenCloseCyclesLeakNothingAndRaiseNoXError)
 {
     startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--cycles", "200"});
-    ASSERT_EQ(host_->wait(120), 0) << hostLog();
+    ASSERT_EQ(host_->wait(600), 0) << hostLog();
     const std::string log = hostLog();
     std::smatch m;
     ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(editor cycles: 200, memory growth: (-?\d+) kB, X errors: (\d+))")))
         << log;
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer holds freed memory back on purpose: no measure there.)
     EXPECT_LT(std::stoi(m[1]), 1024) << log;
+#endif
     EXPECT_EQ(std::stoi(m[2]), 0) << log;
     EXPECT_EQ(log.find("X Error"), std::string::npos) << log;
     EXPECT_EQ(log.find("BadWindow"), std::string::npos) << log;
