@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <stdexcept>
 
 namespace {
@@ -40,13 +40,28 @@ struct BadInput : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A number of at most `digits` digits, the whole text.
+std::optional<int> number(std::string_view text, std::size_t digits)
+{
+    if (text.empty() || text.size() > digits)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 ChartPosition parsePosition(const std::string& text)
 {
-    static const std::regex pattern(R"((\d{1,5}):(\d{1,3}))");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern))
+    const auto colon = text.find(':');
+    const auto measure = colon == std::string::npos ? std::nullopt : number(std::string_view(text).substr(0, colon), 5);
+    const auto slot = colon == std::string::npos ? std::nullopt : number(std::string_view(text).substr(colon + 1), 3);
+    if (!measure || !slot || *measure > 32767)
         throw BadInput("position " + text + ": expected MEASURE:SLOT, counted from 0");
-    return {static_cast<std::int16_t>(std::stoi(m[1])), static_cast<std::int16_t>(std::stoi(m[2]))};
+    return {static_cast<std::int16_t>(*measure), static_cast<std::int16_t>(*slot)};
 }
 
 ChartPosition checked(const ChartData& chart, ChartPosition p, const std::string& what)

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -162,15 +161,13 @@ protected:
     int pixelsOf(const std::string& window, const std::string& colour, const fs::path& picture)
     {
         EXPECT_EQ(runProgram("/usr/bin/import", {"-window", window, picture.string()}, 20).exitCode, 0);
+        // Lines like "   1234: (127,127,127) #7F7F7F grey50".
         const ProgramResult histogram =
             runProgram("/usr/bin/convert", {picture.string(), "-format", "%c", "histogram:info:-"}, 20);
-        const std::regex line(R"(^\s*(\d+):.*#)" + colour);
         std::istringstream lines(histogram.out);
-        for (std::string l; std::getline(lines, l);) {
-            std::smatch m;
-            if (std::regex_search(l, m, line))
-                return std::stoi(m[1]);
-        }
+        for (std::string l; std::getline(lines, l);)
+            if (l.find("#" + colour) != std::string::npos)
+                return std::stoi(l.substr(0, l.find(':')));
         return 0;
     }
 
@@ -224,14 +221,19 @@ TEST_F(EditorXvfb, TwoHundredOpenCloseCyclesLeakNothingAndRaiseNoXError)
     startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--cycles", "200"});
     ASSERT_EQ(host_->wait(600), 0) << hostLog();
     const std::string log = hostLog();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(editor cycles: 200, memory growth: (-?\d+) kB, X errors: (\d+))")))
-        << log;
+    const std::string said = "editor cycles: 200, memory growth: ";
+    const auto at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int growth = std::stoi(log.substr(at + said.size()));
+    const auto errors = log.find("X errors: ", at);
+    ASSERT_NE(errors, std::string::npos) << log;
+    EXPECT_EQ(std::stoi(log.substr(errors + 10)), 0) << log;
 #ifndef __SANITIZE_ADDRESS__
     // (AddressSanitizer holds freed memory back on purpose: no measure there.)
-    EXPECT_LT(std::stoi(m[1]), 1024) << log;
+    EXPECT_LT(growth, 1024) << log;
+#else
+    (void)growth;
 #endif
-    EXPECT_EQ(std::stoi(m[2]), 0) << log;
     EXPECT_EQ(log.find("X Error"), std::string::npos) << log;
     EXPECT_EQ(log.find("BadWindow"), std::string::npos) << log;
 }
