@@ -106,16 +106,20 @@ protected:
         if (std::string(PTX_PLUGIN_PATH).empty())
             GTEST_SKIP() << "built without the plug-in";
         dir_ = usePrivateUserFolders("xvfb-");
-        // A display of our own; its number from the pid keeps parallel runs apart.
-        display_ = ":" + std::to_string(70 + getpid() % 200);
+        // A display of our own: Xvfb picks a free number and writes it out.
         xvfb_ = std::make_unique<Background>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "1600x900x24"},
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x900x24"},
             dir_ / "xvfb.log");
         ASSERT_GT(xvfb_->pid(), 0);
-        const fs::path socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(fs::exists(socket)) << readText(dir_ / "xvfb.log");
+        for (int i = 0; i < 200 && display_.empty(); ++i) {
+            std::istringstream lines(readText(dir_ / "xvfb.log"));
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    display_ = ":" + line;
+            if (display_.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(display_.empty()) << readText(dir_ / "xvfb.log");
         setenv("DISPLAY", display_.c_str(), 1);
         std::ofstream(dir_ / "keys.txt") << "title: Keys\ntempo: 30\n| C . G . | F |\n";
     }
