@@ -1,6 +1,9 @@
 #include "host/HostSession.h"
 
 #include "host/AudioDriver.h"
+#ifdef PTX_HOST_WITH_X11
+#include "host/EditorWindows.h"
+#endif
 #include "host/HostClock.h"
 #include "host/HostExports.h"
 #include "host/HostPorts.h"
@@ -17,6 +20,7 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -145,22 +149,60 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
     result.tempoMilli = tempoMilli;
     WavWriter wav(static_cast<std::int32_t>(options.format.sampleRate));
     {
-        PluginLoader plugin(options.plugin, transport, options.format);
-        plugin.open();
-        plugin.resume();
-        if (options.song && plugin.setChunk(song.bytes) == 0)
-            log << "plektora-host: the plug-in did not take the song state\n";
+        std::vector<std::unique_ptr<PluginLoader>> instances;
+        std::vector<PluginLoader*> shown;
+        for (int i = 0; i < std::max(1, options.instances); ++i) {
+            instances.push_back(std::make_unique<PluginLoader>(options.plugin, transport, options.format));
+            PluginLoader& instance = *instances.back();
+            instance.open();
+            instance.resume();
+            if (options.song && instance.setChunk(song.bytes) == 0)
+                log << "plektora-host: the plug-in did not take the song state\n";
+            shown.push_back(&instance);
+        }
+        PluginLoader& plugin = *instances.front();
+#ifdef PTX_HOST_WITH_X11
+        std::unique_ptr<EditorWindows> windows;
+        if (options.gui) {
+            windows = std::make_unique<EditorWindows>(shown, log);
+            windows->cycle(options.cycles);
+            windows->open();
+        }
+#else
+        struct NoWindows {
+            void run(const std::function<bool()>&) {}
+        };
+        std::unique_ptr<NoWindows> windows;
+        if (options.gui)
+            throw std::runtime_error("this plektora-host was built without X11 (no --gui)");
+#endif
 
         AudioDriver audio(plugin, transport, options.format, options.audio.empty() ? nullptr : &wav);
         if (followed == nullptr) {
             const std::int64_t play = playMicros(options.bars, song.meter, tempoMilli);
             const std::int64_t total = play + std::int64_t{options.tailMillis} * 1000;
+            if (windows != nullptr && options.startSeconds > 0) {
+                // The editors first, with the transport stopped; the
+                // recording counts from their opening.
+                const std::int64_t opened = nowMicros();
+                if (recorder != nullptr)
+                    recorder->setOrigin(opened);
+                windows->run([&] { return nowMicros() >= opened + std::int64_t{options.startSeconds} * 1000000; });
+            }
             const std::int64_t origin = transport.start();
-            if (recorder != nullptr)
+            if (recorder != nullptr && !(windows != nullptr && options.startSeconds > 0))
                 recorder->setOrigin(origin);
-            audio.start(AudioDriver::blocksFor(total, options.format));
-            sleepUntilMicros(origin + play);
-            transport.stop();
+            const std::int64_t blocks = AudioDriver::blocksFor(total, options.format);
+            audio.start(blocks);
+            if (windows != nullptr) {
+                // The tail plays with the editors still open; a closed window ends it all.
+                windows->run([&] { return nowMicros() >= origin + play; });
+                transport.stop();
+                windows->run([&] { return audio.blocksDone() >= blocks; });
+            } else {
+                sleepUntilMicros(origin + play);
+                transport.stop();
+            }
         } else {
             // Followed from here on, once the plug-in is ready for the events.
             transport.follow(followed);
@@ -178,8 +220,11 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         }
         audio.wait();
         result.blocksProcessed = audio.blocksDone();
-        plugin.suspend();
-        plugin.close();
+        windows.reset(); // the editors close before their instances
+        for (auto& instance : instances) {
+            instance->suspend();
+            instance->close();
+        }
     }
     task.stop();
 

@@ -8,6 +8,8 @@
 // the last notes to end, effMainsChanged 0, effClose; then the recording
 // and the audio file are written. [ui]
 //
+// With `gui` every instance's editor is shown in a window of its own while
+// the session plays (EditorWindows.h); closing a window ends the session.
 // With `jack` the transport follows JACK transport instead (see
 // playFollowing in the source): the run locates JACK transport to 0 and
 // starts it (or, with `follow`, waits for another program to), plays while
@@ -42,6 +44,10 @@ struct SessionOptions {
     std::vector<std::string> connect; // with jack: input ports "midi_out" is connected to
     AudioFormat format;
     std::int32_t tailMillis = 500;    // after the stop, for the last notes to end
+    bool gui = false;                 // editor windows (X11), idled every 20 ms
+    std::int32_t instances = 1;       // plug-in instances; the first one gets the audio blocks
+    std::int32_t cycles = 0;          // with gui: editor open/close cycles before playing
+    std::int32_t startSeconds = 0;    // with gui: seconds the editors stay open before the transport starts
 };
 
 // What a finished session reports.

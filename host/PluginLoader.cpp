@@ -14,7 +14,11 @@ namespace ptx::host {
 
 namespace {
 
+// The loader the host callback answers for. Several instances of one
+// session share the transport and the audio format, so the first loader
+// answers for all of them; the count says when the last one is gone.
 std::atomic<PluginLoader*> callbackTarget{nullptr};
+std::atomic<int> loaders{0};
 
 // The block being processed on this thread, if any: audioMasterGetTime
 // answers it so the plug-in sees the position its block starts at.
@@ -49,12 +53,13 @@ PluginLoader::PluginLoader(const std::filesystem::path& path, HostTransport& tra
     : transport_(transport), format_(format)
 {
     PluginLoader* expected = nullptr;
-    if (!callbackTarget.compare_exchange_strong(expected, this))
-        throw PluginLoadError("a plug-in is already loaded in this host");
+    if (!callbackTarget.compare_exchange_strong(expected, this) && &expected->transport_ != &transport)
+        throw PluginLoadError("a plug-in of another session is already loaded in this host");
+    loaders.fetch_add(1);
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) {
         const char* reason = dlerror();
-        callbackTarget.store(nullptr);
+        release();
         throw PluginLoadError("cannot load " + path.string() + ": " + (reason ? reason : "unknown error"));
     }
     // Linux hosts look for VSTPluginMain first; `main` is the original name.
@@ -63,7 +68,7 @@ PluginLoader::PluginLoader(const std::filesystem::path& path, HostTransport& tra
         entry = dlsym(library_, "main");
     auto fail = [this](const std::string& reason) {
         dlclose(library_);
-        callbackTarget.store(nullptr);
+        release();
         throw PluginLoadError(reason);
     };
     if (entry == nullptr)
@@ -79,7 +84,13 @@ PluginLoader::~PluginLoader()
 {
     close();
     dlclose(library_);
-    callbackTarget.store(nullptr);
+    release();
+}
+
+void PluginLoader::release() noexcept
+{
+    if (loaders.fetch_sub(1) == 1)
+        callbackTarget.store(nullptr);
 }
 
 std::intptr_t PluginLoader::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,

@@ -8,8 +8,9 @@
 // audioMasterVersion 2400, audioMasterGetTime (the time info of the block
 // being processed, else the transport now), the sample rate and block size,
 // the product string "plektora-host"; everything else 0. The callback has
-// no context argument for its first call (the effect does not exist yet),
-// so one loader per process is the callback's target.
+// no context argument for its first call (the effect does not exist yet):
+// the loaders of one session (several instances of a plug-in share its
+// transport and format) answer through the first of them.
 
 #include "plugin/vst2/AEffect.h"
 #include "plugin/vst2/TimeInfo.h"
@@ -78,6 +79,7 @@ private:
     static std::intptr_t hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                       std::intptr_t value, void* ptr, float opt);
     std::intptr_t answer(std::int32_t opcode, void* ptr);
+    void release() noexcept;
 
     HostTransport& transport_;
     AudioFormat format_;

@@ -69,6 +69,18 @@ int main(int argc, char** argv)
     app.add_option("--tail", options.tailMillis, "Milliseconds after the stop for the last notes to end")
         ->check(CLI::Range(0, 60000))->capture_default_str();
     app.add_option("--set", assignments, "A Knob value for the song: CODE=VALUE (repeatable)");
+    auto* guiFlag = app.add_flag("--gui", options.gui,
+                                 "Show each instance's editor in an X11 window while playing (effEditIdle every "
+                                 "20 ms); closing a window ends the run");
+    app.add_option("--instances", options.instances, "Plug-in instances (the first one gets the audio blocks)")
+        ->check(CLI::Range(1, 8))->capture_default_str();
+    app.add_option("--cycles", options.cycles,
+                   "With --gui: open and close the editors this many times first and report the memory growth")
+        ->check(CLI::Range(0, 100000))->needs(guiFlag);
+    app.add_option("--start", options.startSeconds,
+                   "With --gui: seconds the editors stay open with the transport stopped before it starts (the "
+                   "recording then counts from the editors' opening)")
+        ->check(CLI::Range(0, 3600))->needs(guiFlag);
     CLI11_PARSE(app, argc, argv);
 
     options.format.sampleRate = static_cast<float>(rate);

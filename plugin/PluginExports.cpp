@@ -14,6 +14,11 @@
 #include "plugin/outputs/InstrumentScanner.h"
 #include "realtime/RtTimer.h"
 
+#ifdef PTX_WITH_QT_EDITOR
+#include "editor/qt/EmbeddedEditor.h"
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -35,10 +40,40 @@ Profile readProfile()
     }
 }
 
-// Until the editor brings its dialogs, messages go to the host's stderr.
+// Messages go to the editor opened last while one is open, else to the
+// host's stderr. Questions are answered No: a question that must wait for
+// the user is asked by the editor itself, with a continuation.
+class ProcessPrompter final : public Prompter {
+public:
+    void message(std::string_view text) override
+    {
+#ifdef PTX_WITH_QT_EDITOR
+        if (editor::Dialogs* dialogs = editor::activeEditorDialogs()) {
+            dialogs->message(std::string(text));
+            return;
+        }
+#endif
+        stderr_.message(text);
+    }
+    void warning(std::string_view text) override
+    {
+#ifdef PTX_WITH_QT_EDITOR
+        if (editor::Dialogs* dialogs = editor::activeEditorDialogs()) {
+            dialogs->warning(std::string(text), false, [](bool) {});
+            return;
+        }
+#endif
+        stderr_.warning(text);
+    }
+    bool ask(std::string_view text) override { return stderr_.ask(text); }
+
+private:
+    StderrPrompter stderr_;
+};
+
 Prompter& processPrompter()
 {
-    static StderrPrompter prompter;
+    static ProcessPrompter prompter;
     return prompter;
 }
 
@@ -102,9 +137,17 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     (void)timerStopsAtExit;
     try {
         setup.knobFolders = knobFolders();
+        setup.dataDir = setup.knobFolders->factoryDir;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Plektora: %s; knob files are not read or written\n", error.what());
     }
+#ifdef PTX_WITH_QT_EDITOR
+    setup.editorFactory = &editor::makeEmbeddedEditor;
+#endif
+    // The editor's size as the user last left it ("Layout"); clamped, so a
+    // damaged value gives a usable window.
+    setup.editorWidth = std::clamp(profile.getInt("Layout", "FrameX", 682), 0, 16384);
+    setup.editorHeight = std::clamp(profile.getInt("Layout", "FrameY", 400), 0, 16384);
     return setup;
 }
 

@@ -6,6 +6,7 @@
 // (a fake host's link, a manual timer, scratch folders).
 
 #include "knobs/KnobStore.h"
+#include "plugin/EditorWindow.h"
 #include "song/SongEngine.h"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ struct PluginSetup {
     std::optional<KnobFolders> knobFolders;      // none: no knob file is read or written
     PresetRegistryStore* presets = nullptr;
     std::int32_t stripStep = kStripHoleStep.defaultValue;
+    // The editor: its window (null: none can be opened), the size stored in
+    // the profile ("Layout" / "FrameX", "FrameY"; 0: the default 682 × 400)
+    // and the factory data folder.
+    EditorWindowFactory editorFactory = nullptr;
+    std::int32_t editorWidth = 0;
+    std::int32_t editorHeight = 0;
+    std::filesystem::path dataDir;
 };
 
 } // namespace ptx

@@ -29,13 +29,33 @@ bool PtxEditor::getRect(vst2::ERect** rect)
 
 bool PtxEditor::open(void* parent)
 {
+    if (window_ != nullptr)
+        close(); // a host that opens twice gets a fresh window
+    if (parent == nullptr || factory_ == nullptr)
+        return false;
+    vst2::ERect* rect = nullptr;
+    getRect(&rect);
+    EditorContext context{plugin_.engine(), plugin_.knobStore(), plugin_.library(), dataDir_, rect->right, rect->bottom,
+                          [this](std::int32_t w, std::int32_t h) { plugin_.setEditorSize({w, h}); },
+                          [this](std::int32_t chartTick) { plugin_.locateHost(chartTick); }};
+    window_ = factory_(parent, context);
+    if (window_ == nullptr)
+        return false;
     AEffEditor::open(parent);
-    return false;
+    return true;
 }
 
 void PtxEditor::close()
 {
+    window_.reset();
     AEffEditor::close();
+}
+
+void PtxEditor::idle()
+{
+    if (window_ != nullptr)
+        window_->idle();
+    AEffEditor::idle();
 }
 
 } // namespace ptx

@@ -1,13 +1,16 @@
 #pragma once
 // PtxEditor: the plug-in's editor object, what effEditGetRect, effEditOpen,
-// effEditClose and effEditIdle reach. It reports the editor rectangle; the
-// embedded editor window itself is not built yet, so open() declines and the
-// plug-in does not announce an editor to the host. All calls on the host's UI
-// thread.
+// effEditClose and effEditIdle reach. It reports the editor rectangle
+// (computed once per process, without touching the toolkit) and opens,
+// idles and closes the editor window through the factory the library was
+// given (EditorWindow.h). All calls on the host's UI thread.
 
+#include "plugin/EditorWindow.h"
 #include "plugin/vst2/AEffEditor.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 
 namespace ptx {
 
@@ -34,14 +37,27 @@ public:
     // [ui] The rectangle is computed once per process, from the stored size of
     // the instance that asks first; every later editor reports the same one.
     bool getRect(vst2::ERect** rect) override;
-    // [ui] Declines until the editor window exists.
+    // [ui] Builds the editor window in the host's window; false (the host
+    // gets 0) without a factory, for a null parent, or when the window
+    // cannot be built (no display).
     bool open(void* parent) override;
     void close() override;
+    void idle() override;
 
+    // [ui] The window factory and the factory data folder, from the setup.
+    void setWindowFactory(EditorWindowFactory factory, std::filesystem::path dataDir)
+    {
+        factory_ = factory;
+        dataDir_ = std::move(dataDir);
+    }
+    bool isOpen() const noexcept { return window_ != nullptr; }
     PtxPlugin& plugin() const noexcept { return plugin_; }
 
 private:
     PtxPlugin& plugin_;
+    EditorWindowFactory factory_ = nullptr;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<EditorWindow> window_;
 };
 
 } // namespace ptx

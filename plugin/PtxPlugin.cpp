@@ -6,6 +6,7 @@
 #include "plugin/hostlink/HostLink.h"
 #include "realtime/RtContext.h"
 #include "realtime/RtTimer.h"
+#include "platform/MulDiv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,7 +93,11 @@ PtxPlugin::PtxPlugin(vst2::HostCallback host, RhythmLibrary* library, Prompter& 
     hostVersion_ = static_cast<std::int32_t>(callHost(vst2::audioMasterVersion));
     declare();
     try {
-        setEditor(new PtxEditor(*this), false); // announced once the editor window exists
+        auto* editor = new PtxEditor(*this);
+        editor->setWindowFactory(setup.editorFactory, setup.dataDir);
+        setEditor(editor, true);
+        if (setup.editorWidth > 0 && setup.editorHeight > 0)
+            editorSize_ = {setup.editorWidth, setup.editorHeight};
         finishConstruction(setup);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Plektora: the instance could not be set up: %s\n", error.what());
@@ -198,6 +203,12 @@ void PtxPlugin::takeOutputBlock()
         }
     }
     putOutputBlock();
+}
+
+void PtxPlugin::locateHost(std::int32_t chartTick)
+{
+    const std::int32_t tpq = link_->ticksPerQuarter();
+    link_->locateHost(Tick{MulDiv(std::max(chartTick, 0), tpq, kSongTicksPerQuarter)} + link_->tickOffset());
 }
 
 // ---- Dispatcher --------------------------------------------------------------

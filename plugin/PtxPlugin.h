@@ -135,6 +135,9 @@ public:
     KnobStore* knobStore() noexcept { return knobStore_.get(); }
     HostLink& hostLink() noexcept { return *link_; }                   // [any]
     SharedLock& instanceLock() noexcept { return lock_; }              // [any]
+    RhythmLibrary* library() const noexcept { return library_; }      // [any]
+    // [ui] Sets the host's song position to a chart tick (240 per quarter).
+    void locateHost(std::int32_t chartTick);
     EditorSize editorSize() const noexcept { return editorSize_; }     // [ui]
     void setEditorSize(EditorSize size) noexcept { editorSize_ = size; } // [ui]
     bool suspended() const noexcept { return suspended_.load(std::memory_order_relaxed); } // [any]

@@ -14,6 +14,17 @@ struct KnobHelpText {
     const char* shortName;
 };
 
+struct EditorText {
+    int id;
+    const char* text;
+};
+
+constexpr EditorText kEditorTexts[] = {
+#define PTX_TEXT(id, text) {id, text},
+#include "resources/EditorTexts.inc"
+#undef PTX_TEXT
+};
+
 constexpr KnobHelpText kKnobHelpTexts[] = {
 #define PTX_KNOB_HELP(index, description, shortName) {index, description, shortName},
 #include "resources/KnobHelpTexts.inc"
@@ -25,9 +36,11 @@ using Entry = std::pair<int, std::string>;
 std::vector<Entry> buildTable()
 {
     std::vector<Entry> table;
-    table.reserve(std::size(kKnobHelpTexts));
+    table.reserve(std::size(kKnobHelpTexts) + std::size(kEditorTexts));
     for (const KnobHelpText& help : kKnobHelpTexts)
         table.emplace_back(kKnobHelpTextBase + help.index, std::string(help.description) + '\n' + help.shortName);
+    for (const EditorText& text : kEditorTexts)
+        table.emplace_back(text.id, text.text);
     std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
     return table;
 }

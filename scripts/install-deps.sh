@@ -2,7 +2,9 @@
 # Installs every Debian 12 package the build and the tests need. Run as root.
 # jackd2 gives the tests a private JACK server (dummy driver); ardour and
 # qtractor are there for their plug-in scanners, which the tests run against
-# Plektora.so.
+# Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
+# x11-utils let the tests run it in a real X server, click, type and take
+# pictures; DejaVu is the chart's font.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -12,6 +14,8 @@ packages=(
   python3 python3-mido
   pkg-config libjack-jackd2-dev jackd2
   ardour qtractor
+  qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
+  xvfb xdotool imagemagick x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

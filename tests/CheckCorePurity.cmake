@@ -1,5 +1,5 @@
 # Fails when a core folder includes a Qt, JACK or X11 header.
-set(core knobs chords strum song realtime library platform)
+set(core knobs chords strum song realtime library platform editor/model)
 set(bad "")
 foreach(dir ${core})
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)

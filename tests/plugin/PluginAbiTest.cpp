@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -78,7 +79,7 @@ TEST_F(PluginAbi, DeclaresAnInstrumentWithTwoOutputsAndChunks)
     EXPECT_EQ(effect_->numOutputs, 2);
     EXPECT_EQ(effect_->numPrograms, 0);
     EXPECT_EQ(effect_->numParams, 0);
-    EXPECT_EQ(effect_->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
+    EXPECT_EQ(effect_->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
     EXPECT_EQ(effect_->ioRatio, 1.0f);
     EXPECT_EQ(effect_->initialDelay, 0);
     EXPECT_NE(effect_->processReplacing, nullptr);
@@ -110,7 +111,7 @@ TEST_F(PluginAbi, DispatcherAnswersAsTheTableSays)
         {"vu", effGetVu, nullptr, 0},
         {"program", effGetProgram, nullptr, 0},
         {"input properties", effGetInputProperties, nullptr, 0},
-        {"editor does not open yet", effEditOpen, nullptr, 0},
+        {"editor refuses a null parent", effEditOpen, nullptr, 0},
         {"edit idle", effEditIdle, nullptr, 0},
         {"edit close", effEditClose, nullptr, 0},
         {"tail size", effGetTailSize, nullptr, 0},
@@ -162,6 +163,24 @@ TEST_F(PluginAbi, EditorRectangleIsTheStoredSizeCapped)
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 400);
     EXPECT_EQ(rect->right, 682);
+}
+
+TEST_F(PluginAbi, WithoutADisplayTheEditorStaysClosedAndPlaybackGoesOn)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x1234})), 0);
+    call(effEditIdle);
+    call(effEditClose);
+    call(effMainsChanged, 0, 1);
+    std::vector<float> left(256), right(256);
+    float* outputs[] = {left.data(), right.data()};
+    for (int block = 0; block < 8; ++block)
+        effect_->processReplacing(effect_, nullptr, outputs, 256);
+    call(effMainsChanged, 0, 0);
+    if (!saved.empty())
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(PluginAbi, ResumeAsksForMidiEveryTime)

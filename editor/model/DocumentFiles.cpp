@@ -1,0 +1,170 @@
+#include "editor/model/DocumentFiles.h"
+
+#include "library/LibraryError.h"
+#include "platform/ByteStreams.h"
+#include "platform/Prompter.h"
+#include "song/SongEngine.h"
+#include "song/SongFormat.h"
+#include "song/StagedRead.h"
+#include "song/TextChart.h"
+#include "song/TextChartBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace ptx::editor {
+
+namespace {
+
+constexpr std::uintmax_t kMaxDocumentBytes = 64u << 20;
+
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+
+FileBytes readWhole(const std::filesystem::path& path)
+{
+    FileBytes file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        file.error = notFoundMessage(path);
+        return file;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxDocumentBytes) {
+        file.error = "File: " + path.string() + "  - " + (ec ? ec.message() : "too large to be a song or chart.");
+        return file;
+    }
+    std::ifstream in(path, std::ios::binary);
+    file.bytes.resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(file.bytes.data()), std::streamsize(file.bytes.size())))
+        file.error = "File: " + path.string() + "  - cannot be read.";
+    return file;
+}
+
+// Keeps what the song code says while a scratch copy reads.
+class Collector final : public Prompter {
+public:
+    void message(std::string_view text) override { add(text); }
+    void warning(std::string_view text) override { add(text); }
+    bool ask(std::string_view) override { return false; }
+    std::string text;
+
+private:
+    void add(std::string_view t)
+    {
+        if (!text.empty())
+            text += "\n";
+        text += t;
+    }
+};
+
+std::string withPath(const std::filesystem::path& path, const std::string& reason)
+{
+    return "File: " + path.string() + "  - " + reason;
+}
+
+DocumentLoad loadSong(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
+{
+    const FileBytes file = readWhole(path);
+    if (!file.error.empty())
+        return {false, file.error};
+    if (file.bytes.empty())
+        return {true, {}}; // an empty song file changes nothing
+    {
+        Collector said;
+        SongEngine scratch(library, said);
+        MemoryByteStream probe{std::span<const std::uint8_t>(file.bytes)};
+        const SongLoad load = scratch.readSong(probe);
+        if (!load.ok)
+            return {false, withPath(path, !said.text.empty() ? said.text : load.error.empty() ? "not a song." : load.error)};
+    }
+    MemoryByteStream in{std::span<const std::uint8_t>(file.bytes)};
+    const SongLoad load = engine.readSong(in);
+    return {load.ok, load.ok ? std::string() : withPath(path, load.error)};
+}
+
+DocumentLoad loadChart(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
+{
+    const FileBytes file = readWhole(path);
+    if (!file.error.empty())
+        return {false, file.error};
+    try {
+        {
+            MemoryByteStream probe{std::span<const std::uint8_t>(file.bytes)};
+            StagedChartReader check(nullptr);
+            if (!file.bytes.empty()) {
+                check.readChartSection(probe);
+                check.readPatternTrack(probe, library);
+            }
+        }
+        ChartData& chart = engine.chart();
+        const auto lock = chart.lock();
+        chart.clear();
+        if (file.bytes.empty())
+            return {true, {}};
+        MemoryByteStream in{std::span<const std::uint8_t>(file.bytes)};
+        StagedChartReader reader(&chart);
+        reader.readChartSection(in);
+        const PatternTrackLoad track = reader.readPatternTrack(in, library);
+        if (!track.databaseError.empty())
+            engine.prompter().message(track.databaseError);
+        if (!track.allFound)
+            engine.prompter().warning(kMissingPatternsWarning);
+        return {true, {}};
+    } catch (const std::exception& error) {
+        return {false, withPath(path, error.what())};
+    }
+}
+
+DocumentLoad loadTextChart(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
+{
+    const FileBytes file = readWhole(path);
+    if (!file.error.empty())
+        return {false, file.error};
+    if (library == nullptr)
+        return {false, withPath(path, "a text chart needs the rhythm library, which is not open.")};
+    try {
+        const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+        buildChart(TextChartParser{}.parse(text), engine.chart(), *library);
+        return {true, {}};
+    } catch (const std::exception& error) {
+        return {false, withPath(path, error.what())};
+    }
+}
+
+} // namespace
+
+std::string notFoundMessage(const std::filesystem::path& path) { return "File: " + path.string() + "  - not found."; }
+
+DocumentKind documentKindOf(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".ptx")
+        return DocumentKind::Song;
+    if (ext == ".txt")
+        return DocumentKind::TextChart;
+    return DocumentKind::Chart;
+}
+
+DocumentLoad loadDocument(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
+{
+    return loadDocument(engine, library, path, documentKindOf(path));
+}
+
+DocumentLoad loadDocument(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path,
+                          DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::Song: return loadSong(engine, library, path);
+    case DocumentKind::TextChart: return loadTextChart(engine, library, path);
+    case DocumentKind::Chart: break;
+    }
+    return loadChart(engine, library, path);
+}
+
+} // namespace ptx::editor
