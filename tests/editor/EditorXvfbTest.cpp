@@ -211,13 +211,13 @@ TEST_F(EditorXvfb, KeysAuditionTheChordAtTheCursorAndSpaceGoesToTheHost)
     EXPECT_NE(hostLog().find("key passed on by the editor: space"), std::string::npos) << hostLog();
 
     // Playback starts after 4 s (tick 3840 at 30 bpm, 1920 per quarter) with
-    // C; the audition comes before, G's three strings (67, 62, 59).
+    // C; the audition comes before: G's grip, 320033.
     std::vector<int> early;
     for (const MidoMessage& m : readMidoMessages(midi.string()))
-        if (m.isNoteOn() && m.tick < 3000 && (m.bytes[1] == 67 || m.bytes[1] == 62 || m.bytes[1] == 59))
+        if (m.isNoteOn() && m.tick < 3000)
             early.push_back(m.bytes[1]);
     std::sort(early.begin(), early.end());
-    EXPECT_EQ(early, (std::vector<int>{59, 62, 67})) << hostLog();
+    EXPECT_EQ(early, (std::vector<int>{43, 47, 50, 55, 62, 67})) << hostLog();
 }
 
 TEST_F(EditorXvfb, TwoHundredOpenCloseCyclesLeakNothingAndRaiseNoXError)
