@@ -8,11 +8,16 @@
 // the last notes to end, effMainsChanged 0, effClose; then the recording
 // and the audio file are written. [ui]
 //
+// With `hostMidi` the host takes the plug-in's MIDI as a DAW does
+// (audioMasterProcessEvents inside each audio block) and, with `record`,
+// records that instead of a MIDI port: each event at its song frame.
+//
 // With `jack` the transport follows JACK transport instead (see
 // playFollowing in the source): the run locates JACK transport to 0 and
 // starts it (or, with `follow`, waits for another program to), plays while
 // it rolls, and ends after `bars` bars of rolling.
 
+#include "host/HostMidiInput.h"
 #include "host/PluginLoader.h"
 #include "host/SongSource.h"
 
@@ -42,6 +47,8 @@ struct SessionOptions {
     std::vector<std::string> connect; // with jack: input ports "midi_out" is connected to
     AudioFormat format;
     std::int32_t tailMillis = 500;    // after the stop, for the last notes to end
+    bool hostMidi = false;            // take the plug-in's MIDI through audioMasterProcessEvents
+    bool progress = false;            // the progress line even when stderr is no terminal
 };
 
 // What a finished session reports.
@@ -50,6 +57,8 @@ struct SessionResult {
     std::uint64_t messagesDropped = 0;
     std::int64_t blocksProcessed = 0;
     std::int32_t tempoMilli = 0;
+    HostMidiInput::Counts hostMidi;   // with hostMidi: the lists the plug-in handed over
+    bool silentAudio = false;         // with audio: every sample was 0
 };
 
 // Throws PluginLoadError when the plug-in does not start, std::runtime_error

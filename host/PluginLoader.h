@@ -7,7 +7,10 @@
 // The host callback answers what the plug-in asks of a host:
 // audioMasterVersion 2400, audioMasterGetTime (the time info of the block
 // being processed, else the transport now), the sample rate and block size,
-// the product string "plektora-host"; everything else 0. The callback has
+// the product string "plektora-host"; with a HostMidiInput (--host-midi)
+// canDo "receiveVstMidiEvent" and "receiveVstEvents" answer 1 and
+// audioMasterProcessEvents hands the plug-in's MIDI to it (without one the
+// two canDo answer -1 and the events are refused); everything else 0. The callback has
 // no context argument for its first call (the effect does not exist yet),
 // so one loader per process is the callback's target.
 
@@ -22,6 +25,7 @@
 
 namespace ptx::host {
 
+class HostMidiInput;
 class HostTransport;
 
 // A plug-in that could not be loaded, with the reason for the user.
@@ -45,7 +49,8 @@ public:
     // [ui] Loads the plug-in and calls its entry point. Throws
     // PluginLoadError when the file does not load, has no entry point, the
     // entry point refuses (answers null) or the record is no VST 2 effect.
-    PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format);
+    PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format,
+                 HostMidiInput* hostMidi = nullptr);
     // [ui] effClose when still open, then unloads.
     ~PluginLoader();
     PluginLoader(const PluginLoader&) = delete;
@@ -78,9 +83,12 @@ private:
     static std::intptr_t hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                       std::intptr_t value, void* ptr, float opt);
     std::intptr_t answer(std::int32_t opcode, void* ptr);
+    std::intptr_t canDo(const char* text) const noexcept;
 
     HostTransport& transport_;
     AudioFormat format_;
+    HostMidiInput* hostMidi_;
+    std::int64_t blocks_ = 0; // audio blocks processed (the audio thread's count)
     void* library_ = nullptr;
     vst2::AEffect* effect_ = nullptr;
     bool opened_ = false;

@@ -9,6 +9,7 @@
 #include "song/SongEngine.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,10 @@ struct PluginSetup {
     std::optional<KnobFolders> knobFolders;      // none: no knob file is read or written
     PresetRegistryStore* presets = nullptr;
     std::int32_t stripStep = kStripHoleStep.defaultValue;
+    // A song (.ptx) every new instance loads at start, as if the host had
+    // handed it over as the chunk ("Undocumented/StartSong"): for hosts
+    // driven by scripts, where nobody opens the editor. Empty: none.
+    std::filesystem::path startSong;
 };
 
 } // namespace ptx
