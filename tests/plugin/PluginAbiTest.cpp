@@ -99,7 +99,9 @@ TEST_F(PluginAbi, DispatcherAnswersAsTheTableSays)
         {"canDo receiveVstEvents", effCanDo, "receiveVstEvents", 1},
         {"canDo receiveVstMidiEvent", effCanDo, "receiveVstMidiEvent", 1},
         {"canDo is case-sensitive", effCanDo, "ReceiveVstEvents", -1},
-        {"canDo sendVstEvents", effCanDo, "sendVstEvents", -1},
+        {"canDo sendVstEvents", effCanDo, "sendVstEvents", 1},
+        {"canDo sendVstMidiEvent", effCanDo, "sendVstMidiEvent", 1}, // scanners count a MIDI output
+        {"canDo sendVstMidiEventFlagIsRealtime", effCanDo, "sendVstMidiEventFlagIsRealtime", -1},
         {"canDo empty", effCanDo, "", -1},
         {"idle", effIdle, nullptr, 1},
         {"vendor version", effGetVendorVersion, nullptr, 202},
