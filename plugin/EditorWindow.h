@@ -13,6 +13,7 @@
 namespace ptx {
 
 class KnobStore;
+class OutputChooser;
 class RhythmLibrary;
 class SongEngine;
 
@@ -26,6 +27,7 @@ struct EditorContext {
     std::int32_t height = 0;
     std::function<void(std::int32_t, std::int32_t)> resized; // the host resized the editor
     std::function<void(std::int32_t chartTick)> locate;     // set the host's song position
+    OutputChooser* outputs = nullptr;            // the output panel's list and choice
 };
 
 class EditorWindow {

@@ -70,4 +70,14 @@ void PluginOutput::applyBlock(const OutputBlock& block, Prompter& prompter)
     openConfigured(OutputChoice{block.name, block.item}, prompter);
 }
 
+std::vector<OutputEntry> PluginOutput::entries() const
+{
+    return buildOutputList(link_.services().ports(), listOrNone(instruments_), hostMidiOffer_);
+}
+
+const InstalledInstrument* PluginOutput::installedInstrument(std::string_view name) const
+{
+    return listOrNone(instruments_).find(name);
+}
+
 } // namespace ptx

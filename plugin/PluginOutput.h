@@ -14,6 +14,7 @@
 #include "plugin/HostMidiContext.h"
 #include "plugin/HostMidiEvents.h"
 #include "plugin/PortSwitch.h"
+#include "plugin/outputs/OutputList.h"
 #include "plugin/outputs/OutputBlock.h"
 #include "plugin/outputs/OutputSelection.h"
 #include "realtime/PortContext.h"
@@ -60,6 +61,11 @@ public:
     OutputBlock block() const;
     std::vector<std::uint8_t> encodedBlock() const;
     void applyBlock(const OutputBlock& block, Prompter& prompter);
+
+    // [ui] The output list as the output panel shows it, read anew (ports
+    // come and go); the installed instrument of a name (case ignored) or null.
+    std::vector<OutputEntry> entries() const;
+    const InstalledInstrument* installedInstrument(std::string_view name) const;
 
 private:
     HostLink& link_;

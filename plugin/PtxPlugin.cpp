@@ -244,6 +244,18 @@ void PtxPlugin::takeOutputBlock()
     putOutputBlock();
 }
 
+void PtxPlugin::selectOutput(const OutputChoice& choice)
+{
+    if (output_ == nullptr)
+        return;
+    {
+        ExclusiveGuard guard(lock_); // no block or host tick sees a half-replaced output
+        output_->select(choice);
+        useChosenContext();
+    }
+    putOutputBlock();
+}
+
 void PtxPlugin::locateHost(std::int32_t chartTick)
 {
     const std::int32_t tpq = link_->ticksPerQuarter();

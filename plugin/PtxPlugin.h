@@ -127,6 +127,11 @@ public:
     // removes it). The instrument is ready (the audio clock drives the
     // generator) while one is set.
     void setInstrument(std::unique_ptr<HostedInstrument> instrument);
+    // [any] Whether a hosted instrument is set (its controls are usable).
+    bool instrumentReady() const noexcept { return instrumentReady_.load(std::memory_order_acquire); }
+    // [ui] The output panel's choice: the output is replaced under the
+    // exclusive lock and the song's output block follows it.
+    void selectOutput(const OutputChoice& choice);
 
     // [any] The most recently created instance still alive (null when none).
     static PtxPlugin* current() noexcept { return current_.load(std::memory_order_acquire); }

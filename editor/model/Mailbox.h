@@ -40,6 +40,7 @@ enum class MailKind : std::uint8_t {
     StartStop,      // PXCW_STARTSTOP (w: -1 started, 0 stopped)
     SetBbCursor,    // PXCW_SET_BB_CURSOR: move the playback mark
     RefreshAll,     // not posted: the mailbox overflowed, everything is read again
+    TouchView,      // a lamp of the touch view for the voice balance graph (w: the packed display event)
 };
 inline constexpr int kRegisteredMessageCount = 17;
 

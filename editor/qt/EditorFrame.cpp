@@ -3,11 +3,16 @@
 #include "editor/model/CommandIds.h"
 #include "editor/model/EditorConfig.h"
 #include "editor/qt/ChartWidget.h"
+#include "editor/qt/ParametersContainer.h"
+#include "knobs/ControlIds.h"
+#include "knobs/PanelTemplate.h"
+#include "knobs/PresetRegistryStore.h"
 #include "editor/qt/QtKeys.h"
 #include "platform/Profile.h"
 #include "realtime/RtContext.h"
 #include "resources/StringTable.h"
 #include "song/SongEngine.h"
+#include "strum/NoteOutput.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -119,11 +124,9 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
     splitter_->setChildrenCollapsible(false);
-    parameterPage_ = new QWidget(splitter_); // the parameter container's empty page (224)
-    parameterPage_->setObjectName(QStringLiteral("ParameterPage224"));
-    parameterPage_->setMinimumHeight(8);
+    buildParameters();
     chartWidget_ = new ChartWidget(chart_, fonts_, hooks, splitter_);
-    splitter_->addWidget(parameterPage_);
+    splitter_->addWidget(parameters_);
     splitter_->addWidget(chartWidget_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -136,6 +139,13 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
     updateCommandStates();
 
     setup_.engine.chart().setListener(this);
+    // Knob changes, preset lists and the touch view reach the panels as mail.
+    setup_.engine.songKnobs().addListener(this);
+    setup_.engine.setDisplayListener(this);
+    if (presets_ != nullptr)
+        presetListener_ = presets_->addAllChangedListener(
+            [this](std::uint32_t group) { mailbox_.post(MailKind::KnobChanged, -1, group); });
+    parameters_->showStored();
     chartWidget_->setFocus(Qt::OtherFocusReason);
 
     connect(&mailTimer_, &QTimer::timeout, this, [this] { drainMail(); });
@@ -163,11 +173,59 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
 
 EditorFrame::~EditorFrame()
 {
+    if (presets_ != nullptr)
+        presets_->removeAllChangedListener(presetListener_);
+    setup_.engine.setDisplayListener(nullptr);
+    setup_.engine.songKnobs().removeListener(this);
     setup_.engine.chart().setListener(nullptr);
     storeLayout();
 }
 
 void EditorFrame::currentPositionChanged(ChartPosition) noexcept { mailbox_.post(MailKind::SetChordCursor); }
+
+void EditorFrame::buildParameters()
+{
+    presets_ = dynamic_cast<PresetRegistryStore*>(setup_.engine.knobs().presetRegistry());
+    // Only the Knobs some panel shows are worth a mail; the generator's own
+    // runtime values change on the real-time side all the time.
+    knobsOnPanels_.assign(std::size_t(setup_.engine.knobs().catalog().maxIndex()) + 1, 0);
+    for (const PanelTemplate& panel : builtInPanels())
+        for (const PanelControl& c : panel.controls)
+            if (const auto knob = control::knobOf(c.id); knob && std::size_t(*knob) < knobsOnPanels_.size())
+                knobsOnPanels_[std::size_t(*knob)] = 1;
+    PanelServices services;
+    services.dialogs = &dialogs();
+    services.presets = presets_;
+    services.outputs = setup_.outputs;
+    parameters_ = new ParametersContainer(setup_.engine.knobs(), setup_.engine.layout().panelId, services, splitter_);
+    parameters_->setMinimumHeight(8);
+    parameters_->resized = [this] { fitParameterRow(); };
+}
+
+void EditorFrame::knobChanged(int index) noexcept
+{
+    if (index >= 0 && std::size_t(index) < knobsOnPanels_.size() && knobsOnPanels_[std::size_t(index)] != 0)
+        mailbox_.post(MailKind::KnobChanged, index, setup_.engine.knobs().value(index));
+}
+
+void EditorFrame::displayEvent(std::uint32_t item) noexcept
+{
+    if ((item & 0xFF) == kTouchView)
+        mailbox_.post(MailKind::TouchView, static_cast<std::int32_t>(item));
+}
+
+void EditorFrame::fitParameterRow()
+{
+    if (!sizesApplied_)
+        return; // the first layout sizes the rows
+    const int total = splitter_->height() - splitter_->handleWidth();
+    if (total <= 0)
+        return;
+    // The chart keeps a few lines; a taller panel scrolls.
+    constexpr int kChartKeeps = 60;
+    const int top = std::clamp(parameters_->neededHeight(), 8, std::max(8, total - kChartKeeps));
+    splitter_->setSizes({top, std::max(1, total - top)});
+}
 
 QAction* EditorFrame::action(int id) const
 {
@@ -461,6 +519,7 @@ void EditorFrame::routeCommand(const CommandRequest& request)
 
 void EditorFrame::chartReplaced()
 {
+    parameters_->showStored(); // a song brings the panel it was saved with
     chartWidget_->apply(chart_.refreshAfterLoad());
     mailbox_.post(MailKind::ChangeChords);
     mailbox_.post(MailKind::ChangePatterns);
@@ -471,14 +530,23 @@ void EditorFrame::drainMail()
     mailbox_.drain([this](const Mail& mail) {
         switch (mail.kind) {
         case MailKind::Command: command(mail.w); return;
-        case MailKind::KnobChanged:     // the parameter panel's, when it comes
+        case MailKind::KnobChanged: parameters_->knobChanged(mail.w); return;
+        case MailKind::TouchView: {
+            const std::uint32_t item = static_cast<std::uint32_t>(mail.w);
+            parameters_->touchView(int((item >> 8) & 0xFF), int((item >> 16) & 0xFF), int((item >> 24) & 0xFF));
+            return;
+        }
         case MailKind::ChangeChords:    // the chord bank's
         case MailKind::ChangePatterns:  // the pattern bank's
         case MailKind::MiniKbdDraw:     // the keyboard bar's
         case MailKind::KbdNote:
         case MailKind::MidiNote:
             return;
-        case MailKind::RefreshAll: chartWidget_->apply(chart_.onMail(mail)); updateCommandStates(); return;
+        case MailKind::RefreshAll:
+            parameters_->knobChanged(-1);
+            chartWidget_->apply(chart_.onMail(mail));
+            updateCommandStates();
+            return;
         default: chartWidget_->apply(chart_.onMail(mail)); return;
         }
     });

@@ -20,6 +20,8 @@
 #include "editor/qt/QtDialogs.h"
 #include "editor/qt/QtTextMetrics.h"
 #include "song/ChartData.h"
+#include "song/SongEngine.h"
+#include "song/SongKnobSet.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -38,14 +40,16 @@ class QKeyEvent;
 
 namespace ptx {
 class KnobStore;
+class OutputChooser;
+class PresetRegistryStore;
 class Profile;
 class RhythmLibrary;
-class SongEngine;
 } // namespace ptx
 
 namespace ptx::editor {
 
 class ChartWidget;
+class ParametersContainer;
 
 struct EditorSetup {
     SongEngine& engine;
@@ -56,9 +60,10 @@ struct EditorSetup {
     Dialogs* dialogs = nullptr;   // null: Qt's dialogs
     Launcher* launcher = nullptr; // null: xdg-open
     std::function<void(std::int32_t chartTick)> locate;
+    OutputChooser* outputs = nullptr; // the output panel's list; null: empty
 };
 
-class EditorFrame final : public QMainWindow, private ChartListener {
+class EditorFrame final : public QMainWindow, private ChartListener, private KnobListener, private SongDisplayListener {
 public:
     EditorFrame(EditorSetup setup, QWidget* parent = nullptr);
     ~EditorFrame() override;
@@ -78,6 +83,9 @@ public:
     // The dialogs the frame's commands use.
     Dialogs& dialogs() noexcept { return setup_.dialogs != nullptr ? *setup_.dialogs : *ownDialogs_; }
     ChartWidget* chartView() noexcept { return chartWidget_; }
+    ParametersContainer* parameters() noexcept { return parameters_; }
+    // [ui] Fits the splitter's parameter row around the panel shown.
+    void fitParameterRow();
     QSplitter* splitter() noexcept { return splitter_; }
     QToolBar* toolbar() noexcept { return toolbar_; }
     QAction* action(int id) const;
@@ -92,6 +100,9 @@ protected:
 
 private:
     void currentPositionChanged(ChartPosition) noexcept override;
+    void knobChanged(int index) noexcept override;            // [any] posts PXCW_KNOB_CHANGED
+    void displayEvent(std::uint32_t item) noexcept override;  // [rt] posts the touch view's lamps
+    void buildParameters();
     void buildMenus();
     QMenu* buildMenu(const std::vector<MenuItem>& items, QWidget* parent);
     QAction* actionFor(int id, const QString& text);
@@ -119,7 +130,10 @@ private:
     AuditionPlayer audition_;
     ChartWidget* chartWidget_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    QWidget* parameterPage_ = nullptr;
+    ParametersContainer* parameters_ = nullptr;
+    PresetRegistryStore* presets_ = nullptr;
+    int presetListener_ = 0;
+    std::vector<std::uint8_t> knobsOnPanels_; // by knob index; built once, then only read (any thread)
     QToolBar* toolbar_ = nullptr;
     std::map<int, QDockWidget*> docks_;
     std::map<int, QAction*> actions_;

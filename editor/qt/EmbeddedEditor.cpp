@@ -83,7 +83,7 @@ public:
             std::fprintf(stderr, "Plektora: the profile could not be read (%s); defaults apply\n", error.what());
         }
         root_ = new EditorRoot(EditorSetup{context.engine, profile_, context.knobStore, context.library,
-                                           context.dataDir, nullptr, nullptr, context.locate});
+                                           context.dataDir, nullptr, nullptr, context.locate, context.outputs});
         root_->setAttribute(Qt::WA_NativeWindow);
         root_->winId();
         hostWindow_ = QWindow::fromWinId(host);

@@ -5,6 +5,7 @@
 #include "editor/model/CommandIds.h"
 #include "editor/qt/ChartWidget.h"
 #include "editor/qt/EditorFrame.h"
+#include "editor/qt/ParametersContainer.h"
 #include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
@@ -96,7 +97,8 @@ TEST(EditorQt, TheFrameHoldsMenusToolbarSplitterBarsAndTheStrip)
     EXPECT_FALSE(f.dock(cmd::kChordBankBar)->isVisible());
     EXPECT_FALSE(f.dock(cmd::kPatternBankBar)->isVisible());
     ASSERT_EQ(f.splitter()->count(), 2);
-    EXPECT_EQ(f.splitter()->widget(0)->objectName(), "ParameterPage224");
+    EXPECT_EQ(f.splitter()->widget(0)->objectName(), "Parameters");
+    EXPECT_EQ(f.parameters()->panel()->dialogId(), 224) << "the empty page until a tab is chosen";
     EXPECT_EQ(f.splitter()->widget(1), f.chartView());
     EXPECT_EQ(f.splitter()->sizes()[0], 78);
     EXPECT_TRUE(f.chartView()->hasFocus());
