@@ -2,7 +2,7 @@
 // drive it:
 //   plektora render <song.ptx | chart.cht | chart.txt> -o out.mid [--set CODE=VALUE ...] [--progress]
 //   plektora convert <chart.txt | song.ptx | chart.cht> -o <song.ptx | chart.cht>
-//   plektora song info <file> [--json]
+//   plektora song info <file> [--json] [--knobs]
 // The input's kind comes from its extension; a plain-text chart (.txt,
 // docs/text-charts.md) is read with the text chart parser and built with
 // the factory library. Chart positions count from 0 (measure 0 is the
@@ -14,6 +14,9 @@
 #include "cli/Commands.h"
 #include "cli/KnobAssignments.h"
 #include "cli/LibraryAccess.h"
+#include "knobs/FourCC.h"
+#include "knobs/KnobMask.h"
+#include "knobs/KnobSet.h"
 #include "library/LibraryError.h"
 #include "library/RhythmLibrary.h"
 #include "platform/AtomicFile.h"
@@ -249,6 +252,7 @@ struct InfoOptions {
     LibraryLocation where;
     std::string input;
     bool json = false;
+    bool knobs = false;
 };
 
 // Part labels as the chart view shows them: A, B, ... or 1, 2, ...
@@ -343,6 +347,37 @@ ordered_json describeChart(const ChartData& chart, std::int32_t endTick)
     return j;
 }
 
+// The Knobs a song carries (its knob block's mask), in table order: numbers
+// as numbers, preset names as their text (null for none).
+ordered_json describeKnobs(const KnobSet& knobs)
+{
+    ordered_json list = ordered_json::array();
+    for (const KnobInfo& info : knobs.catalog().rows()) {
+        if (!takesPart(info, KnobMask::Song))
+            continue;
+        ordered_json value;
+        if (isTextKind(info.kind)) {
+            const auto text = knobs.text(info.index);
+            value = text ? ordered_json(std::string(*text)) : ordered_json(nullptr);
+        } else {
+            value = knobs.value(info.index);
+        }
+        list.push_back({{"index", info.index}, {"code", fourCCText(info.code)}, {"value", value}});
+    }
+    return list;
+}
+
+void printKnobs(const ordered_json& knobs)
+{
+    std::cout << "knobs:\n";
+    for (const auto& k : knobs) {
+        const auto& value = k["value"];
+        const std::string shown = value.is_null() ? "(none)" : value.is_string() ? "\"" + value.get<std::string>() + "\""
+                                                                                  : std::to_string(value.get<int>());
+        std::printf("  %3d '%s'  %s\n", k["index"].get<int>(), k["code"].get<std::string>().c_str(), shown.c_str());
+    }
+}
+
 void printInfo(const ordered_json& j)
 {
     if (!j["title"].get<std::string>().empty())
@@ -379,10 +414,15 @@ void info(const InfoOptions& options)
         const auto guard = s.engine->chart().lock();
         j = describeChart(s.engine->chart(), endTick);
     }
-    if (options.json)
+    if (options.knobs)
+        j["knobs"] = describeKnobs(s.engine->knobs());
+    if (options.json) {
         std::cout << j.dump(2) << '\n';
-    else
-        printInfo(j);
+        return;
+    }
+    printInfo(j);
+    if (options.knobs)
+        printKnobs(j["knobs"]);
 }
 
 } // namespace
@@ -413,6 +453,7 @@ void addSongCommands(CLI::App& app)
         song->add_subcommand("info", "Song length, meters, parts, chords and pattern entries (measures from 0)");
     infoCmd->add_option("file", infoOptions->input, "song (.ptx), chart (.cht) or text chart (.txt)")->required();
     infoCmd->add_flag("--json", infoOptions->json, "print JSON");
+    infoCmd->add_flag("--knobs", infoOptions->knobs, "also list the Knob values the song carries (index, code, value)");
     addLibraryLocationOptions(*infoCmd, infoOptions->where);
     infoCmd->callback([infoOptions] { info(*infoOptions); });
 }

@@ -249,6 +249,14 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         progress.finish();
         result.blocksProcessed = audio.blocksDone();
         windows.reset(); // the editors close before their instances
+        if (!options.saveSong.empty()) {
+            // What a host stores in its project, as a song file.
+            const std::vector<std::uint8_t> song = plugin.getChunk();
+            if (song.empty())
+                throw std::runtime_error("the plug-in gave no song state to save");
+            writeFileAtomically(options.saveSong, song);
+            log << "plektora-host: song saved to " << options.saveSong.string() << "\n";
+        }
         for (auto& instance : instances) {
             instance->suspend();
             instance->close();

@@ -86,6 +86,9 @@ int main(int argc, char** argv)
                  "--record, record that instead of a MIDI port");
     app.add_flag("--progress", options.progress,
                  "Show the progress line (bar, time, rolling) on stderr even when it is no terminal");
+    app.add_option("--save-song", options.saveSong,
+                   "After the run (and the editors' closing) write the first instance's song state as a song "
+                   "file (.ptx), as a host stores it in its project");
     CLI11_PARSE(app, argc, argv);
 
     options.format.sampleRate = static_cast<float>(rate);

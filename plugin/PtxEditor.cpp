@@ -1,6 +1,5 @@
 #include "plugin/PtxEditor.h"
 
-#include "plugin/PluginOutput.h"
 #include "plugin/PtxPlugin.h"
 
 #include <algorithm>
@@ -58,35 +57,5 @@ void PtxEditor::idle()
         window_->idle();
     AEffEditor::idle();
 }
-
-// ---- The output panel's questions --------------------------------------------------------------
-
-std::vector<OutputEntry> PtxEditor::Outputs::outputEntries()
-{
-    PluginOutput* output = plugin_.output();
-    return output != nullptr ? output->entries() : std::vector<OutputEntry>{};
-}
-
-OutputChoice PtxEditor::Outputs::currentOutput() const
-{
-    const PluginOutput* output = plugin_.output();
-    return output != nullptr ? output->choice() : OutputChoice{};
-}
-
-std::filesystem::path PtxEditor::Outputs::installedInstrument(std::string_view name) const
-{
-    const PluginOutput* output = plugin_.output();
-    const InstalledInstrument* found = output != nullptr ? output->installedInstrument(name) : nullptr;
-    return found != nullptr ? found->path : std::filesystem::path();
-}
-
-// The hosted instrument comes with its own work; until then an instrument
-// choice is kept (and saved with the song) and the instance stays silent.
-void PtxEditor::Outputs::selectOutput(const OutputChoice& choice, const std::filesystem::path& /*instrumentFile*/)
-{
-    plugin_.selectOutput(choice);
-}
-
-bool PtxEditor::Outputs::instrumentReady() const { return plugin_.instrumentReady(); }
 
 } // namespace ptx

@@ -6,7 +6,7 @@
 // given (EditorWindow.h). All calls on the host's UI thread.
 
 #include "plugin/EditorWindow.h"
-#include "plugin/outputs/OutputChooser.h"
+#include "plugin/PluginOutputChooser.h"
 #include "plugin/vst2/AEffEditor.h"
 
 #include <cstdint>
@@ -55,22 +55,8 @@ public:
     PtxPlugin& plugin() const noexcept { return plugin_; }
 
 private:
-    // The output panel's questions, answered by the instance.
-    class Outputs final : public OutputChooser {
-    public:
-        explicit Outputs(PtxPlugin& plugin) noexcept : plugin_(plugin) {}
-        std::vector<OutputEntry> outputEntries() override;
-        OutputChoice currentOutput() const override;
-        std::filesystem::path installedInstrument(std::string_view name) const override;
-        void selectOutput(const OutputChoice& choice, const std::filesystem::path& instrumentFile) override;
-        bool instrumentReady() const override;
-
-    private:
-        PtxPlugin& plugin_;
-    };
-
     PtxPlugin& plugin_;
-    Outputs outputs_{plugin_};
+    PluginOutputChooser outputs_{plugin_};
     EditorWindowFactory factory_ = nullptr;
     std::filesystem::path dataDir_;
     std::unique_ptr<EditorWindow> window_;

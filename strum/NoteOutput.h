@@ -24,7 +24,8 @@ struct DisplayEvent {
 };
 
 // Lamps of the touch view: the stroke kinds (the voice balance graph shows
-// lamp - 128) and the string bar of each note sent.
+// lamp - 128; b the velocity, c 1 for an up stroke) and the string bar of
+// each note sent (lamp 132: b the string, 0 the highest, c the velocity).
 inline constexpr std::uint8_t kTouchView = 4;
 inline constexpr std::uint8_t kLampNormal = 128;
 inline constexpr std::uint8_t kLampMuted = 129;

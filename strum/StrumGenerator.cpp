@@ -167,7 +167,7 @@ DisplayEvent StrumGenerator::lampOf(const Stroke& s, StrumMode mode) const noexc
         lamp = kLampTop;
     const int velocity = s.isSingleVoice() ? s.velocity + knobs_.value(knob::kAddVelocityString)
                                            : s.velocity + addVelocity(s, mode);
-    return {kTouchView, lamp, limit127(velocity), 0};
+    return {kTouchView, lamp, limit127(velocity), std::uint8_t(s.up ? 1 : 0)};
 }
 
 // ---- Voice selection -----------------------------------------------------

@@ -491,6 +491,12 @@ TEST_F(StrumGeneratorTest, DisplayEventsShowTheStrokeAndEachString)
     EXPECT_EQ(rec.displays[0], (DisplayEvent{4, 131, 100, 0}));
     EXPECT_EQ(rec.displays[1], (DisplayEvent{4, 129, 127, 0})) << "limited to 127";
     EXPECT_EQ(rec.displays[2], (DisplayEvent{4, 132, 5, 100})) << "the bass counts as string 5";
+
+    rec.displays.clear();
+    gen.playStroke(20, 90, Millis{60}); // Mute Up
+    runUntil(120);
+    ASSERT_FALSE(rec.displays.empty());
+    EXPECT_EQ(rec.displays[0], (DisplayEvent{4, 129, 127, 1})) << "an up stroke says so, for the graph's triangle";
 }
 
 TEST_F(StrumGeneratorTest, AutoStrummingLeavesTheBassRingingInAFastRhythm)
