@@ -367,6 +367,9 @@ void EditorFrame::resizeEvent(QResizeEvent* event)
     const int total = splitter_->height() - splitter_->handleWidth();
     const int top = std::clamp(parameters, 8, std::max(8, total - 24));
     splitter_->setSizes({top, std::max(1, total - top)});
+    // A song that opens on a panel shows it whole, as choosing its tab would.
+    if (parameters_->neededHeight() > top && parameters_->panel()->dialogId() != kEmptyPageId)
+        fitParameterRow();
 }
 
 void EditorFrame::storeLayout()

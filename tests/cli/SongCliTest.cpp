@@ -6,6 +6,8 @@
 #include "tests/support/MidoReader.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -124,6 +126,30 @@ TEST_F(SongCli, InfoDescribesTheChartAsJson)
     const CliResult text = run({"song", "info", chart});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("song length: 4 measures"), std::string::npos) << text.out;
+}
+
+TEST_F(SongCli, InfoListsTheKnobsASongCarries)
+{
+    const std::string chart = write("knobs.txt", "| G | C |\n");
+    const std::string song = path("knobs.ptx");
+    ASSERT_EQ(run({"convert", chart, "-o", song}).exitCode, 0);
+    const CliResult r = run({"song", "info", song, "--knobs", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json knobs = json::parse(r.out)["knobs"];
+    std::map<std::string, json> byCode;
+    for (const json& k : knobs)
+        byCode[k["code"]] = k["value"];
+    EXPECT_EQ(byCode.at("ARrt"), 20);
+    EXPECT_EQ(byCode.at("KBDl"), 36) << "global and song Knobs travel too";
+    EXPECT_TRUE(byCode.at("USER").is_null()) << "no preset named";
+    EXPECT_EQ(byCode.count("KBDs"), 0u) << "defaults-only Knobs stay out of songs";
+    EXPECT_EQ(byCode.count("byps"), 0u);
+    EXPECT_EQ(knobs[0]["index"], 9) << "in table order";
+
+    const CliResult text = run({"song", "info", song, "--knobs"});
+    EXPECT_NE(text.out.find("\nknobs:\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("   25 'ARrt'  20\n"), std::string::npos) << text.out;
+    EXPECT_EQ(run({"song", "info", song}).out.find("knobs:"), std::string::npos) << "only when asked";
 }
 
 TEST_F(SongCli, ConvertedFilesRenderTheSameBytesAsTheTextChart)

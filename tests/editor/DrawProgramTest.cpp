@@ -3,6 +3,7 @@
 
 #include "editor/model/ChartViewModel.h"
 #include "editor/qt/QtTextMetrics.h"
+#include "knobs/PanelTemplate.h"
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
 #include "tests/song/ChartTestSupport.h"
@@ -105,6 +106,45 @@ TEST(DrawProgram, APdfOfA4Pages)
     EXPECT_GT(pages, 1u); // 50 staffs do not fit one page
 }
 
+// The Velocity panel with a stroke shown: the bar of the highest string in
+// the graph's right column, the dark green of normal strums, with its
+// white triangle; every tab draws.
+TEST(DrawProgram, APanelWithItsTabsAndTheGraphsBars)
+{
+    guiApp();
+    const fs::path dir = fs::path(PTX_TEST_TMP) / "draw";
+    fs::create_directories(dir);
+    const fs::path png = dir / "velocity.png";
+    const auto run = test::runProgram(PTX_DRAW_PATH,
+                                      {"panel", "Velocity", "--set", "VB0v=100", "--show-stroke",
+                                       "0:down:127,-1,-1,-1,-1,64", "-o", png.string()}, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    const PanelTemplate& velocity = *findPanelTemplate(173);
+    EXPECT_EQ(image.width(), velocity.width);
+    const PanelControl& graph = *velocity.find(9002);
+    const int tabs = image.height() - velocity.height;
+    // Column 5 (string 0) and column 0 (string 5) of the plot inside the graph.
+    const int step = (graph.width - 8 - 16) / 5;
+    auto at = [&](int column, int yFromBottom) {
+        return image.pixel(graph.x + 4 + column * step + 2, tabs + graph.y + graph.height - 4 - yFromBottom);
+    };
+    EXPECT_EQ(at(5, 2), qRgb(0, 85, 0)) << "a bar in kind 0's dark colour";
+    EXPECT_EQ(at(0, 2), qRgb(0, 85, 0));
+    EXPECT_EQ(at(1, 2), qRgb(0, 0, 0)) << "no bar on string 4";
+    int white = 0;
+    for (int y = tabs + graph.y; y < tabs + graph.y + 30; ++y)
+        for (int x = graph.x + 4 + 5 * step; x < graph.x + 4 + 5 * step + 16; ++x)
+            white += image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 10) << "the triangle at the top of the full bar";
+
+    for (const char* tab : {"Output", "Main", "Rhythm Library", "Arpeggiation", "Voice control", "Chart settings", "224"}) {
+        const auto drawn = test::runProgram(PTX_DRAW_PATH, {"panel", tab, "-o", (dir / "tab.png").string()}, 60);
+        EXPECT_EQ(drawn.exitCode, 0) << tab << ": " << drawn.err;
+    }
+}
+
 TEST(DrawProgram, BadInputExitsTwoWithTheReason)
 {
     Drawn d;
@@ -119,6 +159,16 @@ TEST(DrawProgram, BadInputExitsTwoWithTheReason)
         {{"chart", damaged.string(), "-o", (d.dir / "x.png").string()}, "File: " + damaged.string() + "  - "},
         {{"chart", d.chart.string(), "-o", (d.dir / "x.png").string(), "--cursor", "99:0"}, "outside the chart"},
         {{"chart", d.chart.string(), "-o", (d.dir / "x.gif").string()}, ".png or .pdf"},
+        {{"panel", "Tempo", "-o", (d.dir / "x.png").string()}, "panel Tempo: no such tab"},
+        {{"panel", "Main", "-o", (d.dir / "x.pdf").string()}, "a panel's picture is a .png"},
+        {{"panel", "Main", "--show-stroke", "0:down:127,-1,-1,-1,-1,-1", "-o", (d.dir / "x.png").string()},
+         "only the Velocity panel has the graph"},
+        {{"panel", "173", "--show-stroke", "0:sideways:1,1,1,1,1,1", "-o", (d.dir / "x.png").string()},
+         "expected KIND:up|down"},
+        {{"panel", "173", "--show-stroke", "4:up:1,1,1,1,1,1", "-o", (d.dir / "x.png").string()}, "KIND 0, 1, 2, 3 or 5"},
+        {{"panel", "173", "--show-stroke", "0:up:1,1,1,1,1", "-o", (d.dir / "x.png").string()}, "expected KIND"},
+        {{"panel", "173", "--show-stroke", "0:up:1,1,1,1,1,200", "-o", (d.dir / "x.png").string()}, "velocities -1..127"},
+        {{"panel", "Velocity", "--set", "ZZZZ=1", "-o", (d.dir / "x.png").string()}, "no knob with code 'ZZZZ'"},
     };
     for (const Case& c : cases) {
         const auto run = test::runProgram(PTX_DRAW_PATH, c.args, 60);

@@ -2,6 +2,8 @@
 // the fixture, stopped by its pid), with xdotool for input and ImageMagick's
 // import for pictures. Skipped when the tools are missing.
 
+#include "platform/Prompter.h"
+#include "song/SongEngine.h"
 #include "tests/support/MidoReader.h"
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
@@ -251,6 +253,36 @@ TEST_F(EditorXvfb, TwoEditorsWorkSideBySide)
     for (std::size_t i = 0; i < windows.size(); ++i)
         EXPECT_GT(pixelsOf(windows[i], "7F7F7F", dir_ / ("editor" + std::to_string(i) + ".png")), 400) << i;
     EXPECT_EQ(host_->wait(30), 0) << hostLog();
+}
+
+// A song saved on the "Arpeggiation" tab opens on it. A click into the
+// normal strum speed's edit, "30" and Tab set the Knob; the host saves the
+// song after the editor closed, as a project would keep it.
+TEST_F(EditorXvfb, AValueTypedIntoAPanelReachesTheSavedSong)
+{
+    const fs::path converted = dir_ / "keys.ptx";
+    ASSERT_EQ(runProgram(PTX_CLI_PATH, {"convert", (dir_ / "keys.txt").string(), "-o", converted.string()}, 30).exitCode, 0);
+    const fs::path song = dir_ / "keys-arpeggiation.ptx";
+    {
+        ScriptedPrompter prompter;
+        SongEngine engine(nullptr, prompter);
+        ASSERT_TRUE(engine.loadSong(converted));
+        engine.layout().panelId = 174;
+        ASSERT_TRUE(engine.saveSong(song));
+    }
+    const fs::path saved = dir_ / "saved.ptx";
+    startHost({"--song", song.string(), "--bars", "1", "--tempo", "240", "--start", "6", "--save-song", saved.string()});
+    const auto windows = editorWindows(1);
+    ASSERT_EQ(windows.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The edit sits at (272, 18) on the panel, whose top is under the menu
+    // bar, the toolbar and the row of tabs (74 pixels with these fonts).
+    runProgram("/usr/bin/xdotool", {"mousemove", "--window", windows[0], "290", "101", "click", "1"}, 10);
+    runProgram("/usr/bin/xdotool", {"key", "--delay", "60", "ctrl+a", "3", "0", "Tab"}, 10);
+    ASSERT_EQ(host_->wait(60), 0) << hostLog();
+    const ProgramResult info = runProgram(PTX_CLI_PATH, {"song", "info", saved.string(), "--knobs"}, 30);
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("25 'ARrt'  30\n"), std::string::npos) << info.out << hostLog();
 }
 
 TEST_F(EditorXvfb, AWaylandPlatformSettingStillOpensOnX11)
