@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace ptx {
 
@@ -272,8 +273,19 @@ void SongEngine::displayEvent(std::uint32_t item) noexcept
         announced_.store(index == kSinglePatternIndex ? std::int32_t(kSinglePatternIndex) : std::int32_t(index),
                          std::memory_order_relaxed);
     }
-    if (SongDisplayListener* listener = displayListener_.load(std::memory_order_acquire))
+    // Counted before the listener is read, so setDisplayListener() can wait
+    // for this call to end (sequentially consistent on both sides).
+    displayCalls_.fetch_add(1);
+    if (SongDisplayListener* listener = displayListener_.load())
         listener->displayEvent(item);
+    displayCalls_.fetch_sub(1);
+}
+
+void SongEngine::setDisplayListener(SongDisplayListener* listener) noexcept
+{
+    displayListener_.store(listener);
+    while (displayCalls_.load() != 0)
+        std::this_thread::yield(); // a display event is being posted: a few instructions
 }
 
 bool SongEngine::trackHasStrokesAt(Tick hostTick, std::int32_t ticksPerQuarter) const noexcept

@@ -180,11 +180,10 @@ public:
 
     // [rt] RtSource: due side events and the player's display events.
     void displayEvent(std::uint32_t item) noexcept override;
-    // [ui] Where display events go (null: nowhere).
-    void setDisplayListener(SongDisplayListener* listener) noexcept
-    {
-        displayListener_.store(listener, std::memory_order_release);
-    }
+    // [ui] Where display events go (null: nowhere). Returns once no call to
+    // the previous listener is still running on the real-time side, so the
+    // caller may destroy it.
+    void setDisplayListener(SongDisplayListener* listener) noexcept;
     // [any] The index of the pattern entry last announced (kSinglePatternIndex
     // for the single pattern), -1 none.
     std::int32_t announcedPattern() const noexcept { return announced_.load(std::memory_order_relaxed); }
@@ -222,6 +221,7 @@ private:
     std::atomic<bool> trackEnded_{false};
     std::atomic<std::int32_t> announced_{-1};
     std::atomic<SongDisplayListener*> displayListener_{nullptr};
+    std::atomic<std::int32_t> displayCalls_{0}; // calls to the listener in progress
 
     PendingVoicing pending_;
     ChordTracker tracker_;
