@@ -108,7 +108,13 @@ ParameterPanel::ParameterPanel(const PanelTemplate& panel, KnobSet& knobs, Panel
     knobChanged(-1);
 }
 
-ParameterPanel::~ParameterPanel() = default;
+ParameterPanel::~ParameterPanel()
+{
+    // The children outlive this part of the panel: no event of theirs may
+    // reach the filter from here on.
+    for (const auto& [watched, control] : controlOf_)
+        const_cast<QObject*>(watched)->removeEventFilter(this);
+}
 
 QWidget* ParameterPanel::control(int id) const
 {

@@ -1,5 +1,6 @@
 #include "editor/qt/ParametersContainer.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -59,6 +60,10 @@ void ParametersContainer::build(std::int32_t page)
     if (panel == nullptr)
         panel = findPanelTemplate(kEmptyPageId);
     // The old panel goes first: it holds no Knob values, so nothing is lost.
+    // A field still being typed in is read before (its focus leaves it while
+    // the panel is whole).
+    if (panel_ != nullptr && panel_->isAncestorOf(QApplication::focusWidget()))
+        panel_->setFocus(Qt::OtherFocusReason);
     delete scroll_->takeWidget();
     panel_ = new ParameterPanel(*panel, knobs_, services_);
     scroll_->setWidget(panel_);

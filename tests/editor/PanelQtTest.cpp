@@ -133,6 +133,19 @@ TEST(PanelQt, TypedNumbersAndEditKeysSetTheKnob)
     }
 }
 
+TEST(PanelQt, AValueBeingTypedIsTakenWhenAnotherTabIsChosen)
+{
+    Editor e;
+    e.choose("Arpeggiation");
+    auto* edit = e.control<QLineEdit>(12000 + kStrumSpeed);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "42");
+    e.choose("Velocity"); // the tab bar keeps no focus: the field still had it
+    EXPECT_EQ(e.knobs().value(kStrumSpeed), 42);
+    EXPECT_EQ(e.panel().dialogId(), 173);
+}
+
 TEST(PanelQt, PageUpInANoteEditMovesAnOctave)
 {
     Editor e;
