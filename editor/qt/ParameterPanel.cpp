@@ -101,7 +101,9 @@ ParameterPanel::ParameterPanel(const PanelTemplate& panel, KnobSet& knobs, Panel
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(kPanelFontPixels);
     setFont(font);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click on a panel takes the keyboard (F1 asks for its help); the empty
+    // page has nothing to type into and leaves it with the chart view.
+    setFocusPolicy(panel.dialogId == kEmptyPageId ? Qt::NoFocus : Qt::ClickFocus);
     spinTimer_.setInterval(kSpinRepeatMillis);
     connect(&spinTimer_, &QTimer::timeout, this, [this] { stepPressedSpins(); });
     build();

@@ -42,6 +42,9 @@ ParametersContainer::ParametersContainer(KnobSet& knobs, std::int32_t& stored, P
     scroll_->setObjectName(QStringLiteral("ParameterScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
+    // A click beside the panel leaves the keyboard where it was (the chart
+    // view keeps it when the empty page shows).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(tabs_, 0);
     layout->addWidget(scroll_, 1);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {

@@ -4,6 +4,7 @@
 // repeat while held, the preset buttons with their questions and a preset
 // saved in one editor listed in another, and the graph fed by the touch view.
 
+#include "editor/qt/ChartWidget.h"
 #include "editor/qt/EditorFrame.h"
 #include "editor/qt/ParametersContainer.h"
 #include "knobs/ControlIds.h"
@@ -144,6 +145,24 @@ TEST(PanelQt, AValueBeingTypedIsTakenWhenAnotherTabIsChosen)
     e.choose("Velocity"); // the tab bar keeps no focus: the field still had it
     EXPECT_EQ(e.knobs().value(kStrumSpeed), 42);
     EXPECT_EQ(e.panel().dialogId(), 173);
+}
+
+// The empty page has nothing to type into: a click on it, or beside a panel,
+// leaves the keyboard with the chart view (issue 12's keys audition there).
+TEST(PanelQt, AClickOnTheEmptyPageLeavesTheKeyboardWithTheChartView)
+{
+    Editor e;
+    ASSERT_EQ(e.panel().dialogId(), 224);
+    ASSERT_TRUE(e.frame().chartView()->hasFocus());
+    QWidget* viewport = e.panel().parentWidget();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(300, 2));
+    QTest::mouseClick(&e.panel(), Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_TRUE(e.frame().chartView()->hasFocus()) << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString() : "");
+    e.choose("Velocity");
+    QTest::mouseClick(&e.panel(), Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_TRUE(e.panel().hasFocus()) << "a panel takes the keyboard for F1";
 }
 
 TEST(PanelQt, PageUpInANoteEditMovesAnOctave)
