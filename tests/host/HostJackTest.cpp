@@ -12,6 +12,8 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,10 +99,8 @@ class HostJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (kPlugin.empty() || !fs::exists(kPlugin))
-            GTEST_SKIP() << "Plektora.so is not built";
-        if (!JackServer::installed() || !JackMidiDump::installed())
-            GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
+        PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
+        PTX_REQUIRE_TOOL(JackServer::installed() && JackMidiDump::installed(), "jackd or jack_midi_dump is not installed");
         dir = usePrivateUserFolders("hostjack-");
         server = std::make_unique<JackServer>(kRate, 256);
         ASSERT_TRUE(server->ok()) << "jackd did not start";

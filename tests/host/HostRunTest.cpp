@@ -7,6 +7,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +53,7 @@ class HostRun : public HostFolders {
 protected:
     void SetUp() override
     {
-        if (kPlugin.empty() || !fs::exists(kPlugin))
-            GTEST_SKIP() << "Plektora.so is not built";
+        PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
         HostFolders::SetUp();
         plugin = kPlugin;
     }
