@@ -172,3 +172,20 @@ TEST(ConductorClock, AgreesWithTheTrackWalkEverywhere)
         ASSERT_EQ(direct.nearestTickAt(v), read.nearestTickAt(v));
     }
 }
+
+// A strum's milliseconds land on the nearest tick of the song's tempo: at
+// 240 per quarter a tick is 2.08 ms at 120 bpm and 4.17 ms at 60.
+TEST(ConductorClock, NearestTickOfAStrumsMilliseconds)
+{
+    struct Case {
+        std::uint32_t microsPerQuarter;
+        std::int64_t ms, tick;
+    };
+    const Case cases[] = {
+        {500000, 5, 2}, {1000000, 5, 1}, {500000, 25, 12}, {1000000, 25, 6}, {454545, 5, 3}, {500000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ConductorClock clock(240, c.microsPerQuarter);
+        EXPECT_EQ(clock.nearestTickAt(c.ms), c.tick) << c.microsPerQuarter << " " << c.ms;
+    }
+}
