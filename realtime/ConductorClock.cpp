@@ -67,12 +67,16 @@ const ConductorClock::Stretch& ConductorClock::stretchOfMicros(Wide micros) cons
 
 std::int64_t ConductorClock::tickToMillis(std::int64_t tick) const noexcept
 {
+    if (singleTempo() && tick > 0 && tick < kFastLimit)
+        return tick * tempo() / division_ / 1000;
     const Stretch& s = stretchOfTick(tick);
     return saturate((s.micros + (Wide{tick} - s.tick) * s.tempo / division_) / 1000);
 }
 
 std::int64_t ConductorClock::millisToTick(std::int64_t millis) const noexcept
 {
+    if (singleTempo() && millis >= 0 && millis < kFastLimit)
+        return millis * 1000 * division_ / tempo();
     const Wide target = Wide{millis} * 1000;
     const Stretch& s = stretchOfMicros(target);
     return saturate(s.tick + (target - s.micros) * division_ / s.tempo);
@@ -80,6 +84,8 @@ std::int64_t ConductorClock::millisToTick(std::int64_t millis) const noexcept
 
 std::int64_t ConductorClock::nearestTickAt(std::int64_t millis) const noexcept
 {
+    if (singleTempo() && millis > 0 && millis < kFastLimit)
+        return (millis * 1000 * division_ + tempo() / 2) / tempo();
     const Wide target = Wide{millis} * 1000;
     const Stretch& s = stretchOfMicros(target);
     const Wide into = (target - s.micros) * division_;
@@ -101,6 +107,11 @@ std::int64_t ConductorClock::firstMillisReaching(std::int64_t tick, std::int64_t
 {
     if (millisToTick(from) >= tick)
         return from;
+    if (singleTempo() && tick > 0 && tick < kFastLimit && from >= 0) {
+        // millis × 1000 × division ≥ tick × tempo, exactly.
+        const std::int64_t step = std::int64_t{1000} * division_;
+        return std::max((tick * tempo() + step - 1) / step, from);
+    }
     // An estimate from the stretch, then made exact against millisToTick
     // itself (a step or two at most), so the answer can never disagree.
     std::int64_t t = std::max(saturate(ceilDiv(microsReaching(tick), 1000)), from);

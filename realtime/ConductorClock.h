@@ -55,6 +55,12 @@ private:
     // The first microsecond at which millisToTick-like truncation reaches `tick`.
     Wide microsReaching(Wide tick) const noexcept;
 
+    // One tempo from tick 0 (the offline renderer's case): positive ticks
+    // and moments then convert in 64 bits, without a search.
+    bool singleTempo() const noexcept { return stretches_.size() <= 2 && stretches_.back().tick == 0; }
+    std::int64_t tempo() const noexcept { return static_cast<std::int64_t>(stretches_.back().tempo); }
+    static constexpr std::int64_t kFastLimit = std::int64_t{1} << 31; // keeps every product in 64 bits
+
     std::int16_t division_;
     std::vector<Stretch> stretches_; // never empty; in tick order
 };

@@ -29,6 +29,8 @@ void OfflineContext::stop()
 
 std::int64_t OfflineContext::fileTick(Tick tick) const noexcept
 {
+    if (clock_.division() == ticksPerQuarter_)
+        return tick.value;
     return MulDiv(tick.value, clock_.division(), ticksPerQuarter_);
 }
 

@@ -1,6 +1,7 @@
 #include "song/ChartData.h"
 
 #include "chords/ChordType.h"
+#include "platform/MemoryAdvice.h"
 #include "strum/PatternData.h"
 
 #include <algorithm>
@@ -301,6 +302,12 @@ void ChartData::buildMeasureTable()
         record.firstTick = tick;
         slot += record.meter.division;
         tick += kSongTicksPerQuarter * 4 * record.meter.beats / record.meter.beatValue;
+    }
+    if (slots_.capacity() < static_cast<std::size_t>(slot)) {
+        std::vector<SlotRecord> fresh;
+        fresh.reserve(static_cast<std::size_t>(slot));
+        adviseHugePages(fresh.data(), fresh.capacity() * sizeof(SlotRecord));
+        slots_ = std::move(fresh);
     }
     slots_.assign(static_cast<std::size_t>(slot), {});
 }

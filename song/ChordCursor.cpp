@@ -45,7 +45,8 @@ const ChordEntry* ChordCursor::follow(Tick hostTick, const RtContext& context) n
     const auto& chords = chart_.chords();
     if (chords.empty())
         return nullptr;
-    const std::int32_t chartTick = MulDiv(std::max((hostTick + push_).value, 0), kSongTicksPerQuarter, q);
+    const std::int32_t pushed = std::max((hostTick + push_).value, 0);
+    const std::int32_t chartTick = q == kSongTicksPerQuarter ? pushed : MulDiv(pushed, kSongTicksPerQuarter, q);
     // The entry in force there: the last one starting at or before it (past
     // the song's end, the last one, as on the last slot).
     while (nextStart_ != kNoEntry && nextStart_ <= chartTick) {
@@ -72,7 +73,8 @@ void ChordCursor::findNextChange(std::int32_t q) noexcept
     // The smallest host tick h with MulDiv(h + push, 240, q) reaching the
     // next entry's start.
     const std::int64_t start = nextStart_;
-    const std::int64_t host = (start * q + kSongTicksPerQuarter - 1) / kSongTicksPerQuarter;
+    const std::int64_t host =
+        q == kSongTicksPerQuarter ? start : (start * q + kSongTicksPerQuarter - 1) / kSongTicksPerQuarter;
     nextChange_ = Tick{saturateTick(host - push_.value)};
 }
 

@@ -128,10 +128,14 @@ private:
     // following does something are made here.
     void stepTowards(Tick target)
     {
+        if (position_ >= target)
+            return;
+        // The step that reaches the target does not move while the steps
+        // before it are made.
+        const std::int64_t reach = clock_.firstMillisReaching(target.value, now_ + 1);
+        const bool exact = clock_.millisToTick(reach) == target.value;
+        const std::int64_t arrival = exact ? reach : reach - 1;
         while (position_ < target) {
-            const std::int64_t reach = clock_.firstMillisReaching(target.value, now_ + 1);
-            const bool exact = clock_.millisToTick(reach) == target.value;
-            const std::int64_t arrival = exact ? reach : reach - 1;
             const std::int64_t step = nextStep();
             if (step <= arrival) {
                 stepTo(step);

@@ -1,6 +1,7 @@
 #include "song/TextChartBuilder.h"
 
 #include "library/RhythmLibrary.h"
+#include "platform/MemoryAdvice.h"
 #include "song/ChartData.h"
 #include "strum/Pattern.h"
 
@@ -122,6 +123,7 @@ void fill(ChartData& chart, const ChartSketch& sketch, std::vector<Pattern> patt
         content.meters.push_back({ChartMeter{change.meter.beats, change.meter.beatValue, change.meter.division},
                                   change.measure});
     content.chords.reserve(sketch.chords.size());
+    adviseHugePages(content.chords.data(), content.chords.capacity() * sizeof(ChordEntry));
     for (const SketchChord& c : sketch.chords)
         content.chords.push_back(ChordEntry{sketch.chordOf(c), ChartPosition{c.measure, c.slot}});
     const std::int32_t labelStyle = sketch.partLabelsAreLetters ? 1 : 0;
