@@ -2,7 +2,8 @@
 # Installs every Debian 12 package the build and the tests need. Run as root.
 # jackd2 gives the tests a private JACK server (dummy driver); ardour and
 # qtractor are there for their plug-in scanners, which the tests run against
-# Plektora.so.
+# Plektora.so. FluidSynth, libsndfile and a General MIDI SoundFont make
+# `plektora render --audio`.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -11,6 +12,7 @@ packages=(
   libsqlite3-dev
   python3 python3-mido
   pkg-config libjack-jackd2-dev jackd2
+  libfluidsynth-dev libsndfile1-dev timgm6mb-soundfont
   ardour qtractor
 )
 missing=()
