@@ -15,6 +15,7 @@
 // Input that cannot be used, and an output that cannot be written, is bad
 // input (exit 2, one line on stderr naming the file and the reason).
 
+#include "cli/AudioOutput.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/KnobAssignments.h"
@@ -24,18 +25,16 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
-#include "cli/AudioOutput.h"
+#include "realtime/MidiFile.h"
 #include "song/MidiExport.h"
 #include "song/SongEngine.h"
 #include "song/TextChartBuilder.h"
-#include "realtime/MidiFile.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +42,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -49,7 +49,9 @@ std::size_t noteTrackBound(const SongEngine& engine, std::int32_t end)
         for (const PatternEntry& e : engine.chart().patterns())
             total += strokes(e.pattern, e.pattern.length >= 1 ? e.pattern.length : e.pattern.data.songLength());
     }
-    return std::min<std::size_t>(total, std::size_t{1} << 28) * kBytesPerStroke;
+    // Past this the track grows as it goes rather than claim a fortune up front.
+    constexpr std::size_t kMostReserved = std::size_t{64} << 20;
+    return std::min(total, kMostReserved / kBytesPerStroke) * kBytesPerStroke;
 }
 
 // One render: the stepping context's moves, made only where they matter.

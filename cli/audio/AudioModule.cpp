@@ -12,6 +12,7 @@
 #include "cli/audio/MidiTimeline.h"
 #include "cli/audio/SynthPass.h"
 #include "platform/ByteStreams.h"
+#include "platform/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,8 @@ void render(const PtxAudioRequest& r, PtxAudioResult& result)
     if (held) {
         left.reserve(std::size_t(frames));
         right.reserve(std::size_t(frames));
+        adviseHugePages(left.data(), left.capacity() * sizeof(float));
+        adviseHugePages(right.data(), right.capacity() * sizeof(float));
     }
     synthPass(timeline, r.soundFont, r.sampleRate, frames,
               [&](const float* l, const float* rr, std::size_t n) {

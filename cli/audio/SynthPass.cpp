@@ -62,6 +62,9 @@ void synthPass(const MidiTimeline& timeline, const std::string& soundFont, int s
     // One thread, no locking: the render is the synthesizer's only user.
     fluid_settings_setint(settings.p, "synth.cpu-cores", 1);
     fluid_settings_setint(settings.p, "synth.threadsafe-api", 0);
+    // A rhythm guitar wants the room's reverb but no chorus, which would
+    // cost an eighth of the synthesis.
+    fluid_settings_setint(settings.p, "synth.chorus.active", 0);
     Synth synth(settings.p);
     if (synth.p == nullptr)
         throw std::runtime_error("FluidSynth cannot start");
