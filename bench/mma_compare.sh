@@ -72,20 +72,24 @@ measure() {
     echo "$best $rss"
 }
 
-# /usr/bin/time reports hundredths of a second; the fast side is timed
-# again with a finer clock.
+# /usr/bin/time reports hundredths of a second: the wall time is taken
+# again with a finer clock (start to exit of the process, best of RUNS).
 fine() {
-    local best=""
-    for ((r = 0; r < RUNS; ++r)); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        local ms=$(((end - start) / 1000))
-        if [ -z "$best" ] || ((ms < best)); then best=$ms; fi
-    done
-    awk -v us="$best" 'BEGIN { printf "%.4f", us / 1e6 }'
+    /usr/bin/python3 - "$RUNS" "$@" <<'PY'
+import subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+best = None
+for _ in range(runs):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    took = time.perf_counter() - start
+    best = took if best is None else min(best, took)
+print(f"{best:.5f}")
+PY
 }
+
+# The user's own bank file is made on the first run; a user has it already.
+"$PLEKTORA" render "$WORK/one.txt" -o "$WORK/one.mid" --data-dir "$DATA" >/dev/null
 
 read -r _ mma_rss < <(measure mma -m $((MEASURES + 10)) -f "$WORK/mma.mid" "$WORK/song.mma")
 mma_wall=$(fine mma -m $((MEASURES + 10)) -f "$WORK/mma.mid" "$WORK/song.mma")
