@@ -320,9 +320,13 @@ void render(const RenderOptions& options)
         };
     const MidiExportForm form = options.plain ? MidiExportForm::plugin()
                                               : MidiExportForm::playerFileOf(*s.engine, fs::path(options.input).stem().string());
-    const MidiFile file = renderSongAsMidiFile(*s.engine, form, midiProgress);
+    std::uint64_t refused = 0;
+    const MidiFile file = renderSongAsMidiFile(*s.engine, form, midiProgress, &refused);
     if (bar)
         bar->show(midiShare);
+    if (refused > 0)
+        std::cerr << "plektora: warning: the MIDI file leaves out " << refused
+                  << " message(s) the song sends that a note track cannot hold (system messages)\n";
     if (!options.output.empty())
         writeMidiFile(options.output, file);
     if (!options.audio.empty()) {

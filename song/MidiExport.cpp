@@ -81,12 +81,14 @@ MidiExportForm MidiExportForm::playerFileOf(const SongEngine& engine, const std:
 }
 
 MidiFile renderSongAsMidiFile(SongEngine& engine, const MidiExportForm& form,
-                              const std::function<void(std::int32_t, std::int32_t)>& progress)
+                              const std::function<void(std::int32_t, std::int32_t)>& progress, std::uint64_t* refused)
 {
     OfflineRenderSettings settings;
     settings.microsPerQuarter = microsPerQuarter(form.bpm);
     settings.playbackStart = form.playerFile;
     OfflineRender render = renderSongOffline(engine, settings, progress);
+    if (refused)
+        *refused = render.refused;
 
     MidiFile file;
     file.format = 1;

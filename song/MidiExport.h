@@ -48,9 +48,12 @@ struct MidiExportForm {
     static MidiExportForm playerFileOf(const SongEngine& engine, const std::string& fallbackName = {});
 };
 
-// [ui] The file in memory. progress(done, total) in chart ticks, may be empty.
+// [ui] The file in memory. progress(done, total) in chart ticks, may be
+// empty. `refused` (may be null) counts the messages the file could not
+// hold (a system message a song's Knobs ask for; memory running out).
 MidiFile renderSongAsMidiFile(SongEngine& engine, const MidiExportForm& form = {},
-                              const std::function<void(std::int32_t, std::int32_t)>& progress = {});
+                              const std::function<void(std::int32_t, std::int32_t)>& progress = {},
+                              std::uint64_t* refused = nullptr);
 
 // [ui] The file written to a stream. Throws StreamError when the stream fails.
 void exportSongToMidi(SongEngine& engine, ByteStream& stream, const MidiExportForm& form = {},
