@@ -203,8 +203,10 @@ private:
 
     void track(Tick position)
     {
-        if (const ChordEntry* entry = chords_.follow(position, context_))
+        if (const ChordEntry* entry = chords_.follow(position, context_)) {
             player_.generator().setVoicing(StrumVoicing::fromGuitarVoicing(entry->chord.voicing));
+            player_.generator().moveHand(player_.now()); // the hand leaves the old grip as the chord changes
+        }
     }
 
     // As the song engine's stage: chord tracking, then the player.

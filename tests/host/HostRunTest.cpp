@@ -243,12 +243,13 @@ TEST_F(HostRun, HostMidiRecordingHoldsTheNotesOfTheRenderAtEveryBlockSize)
     // onset within a millisecond and a frame of it, beyond the render's own
     // grid of one tick (2.08 ms at 240 per quarter and 120 bpm, half of it
     // each way). Timing does not depend on the machine's load here: the
-    // frames are the song's.
+    // frames are the song's. The host plays at 120 bpm, so the render is the
+    // plain one, whose strum times are those of 120 bpm too.
     constexpr int kBpm = 120;
     constexpr int kBars = 8;
     constexpr double kRate = 48000;
     const std::string rendered = file("render.mid");
-    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", rendered}, 60);
+    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "--plain", "-o", rendered}, 60);
     ASSERT_EQ(render.exitCode, 0) << render.err;
     const double limit = kBars * 4 * 60000.0 / kBpm - 60000.0 / kBpm;
     std::vector<HeardNote> expected = noteOns(rendered, kBpm);
