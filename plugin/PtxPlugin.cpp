@@ -211,7 +211,7 @@ void PtxPlugin::finishConstruction(const PluginSetup& setup)
 void PtxPlugin::openOutput(const PluginSetup& setup)
 {
     RtTimer& timer = setup.timer != nullptr ? *setup.timer : RtTimer::shared();
-    output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments);
+    output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments, setup.tunables);
     output_->setHostMidiOffer(hostMidiOffer_);
     if (!engine_.attachContext(output_->context(), &link_->tempoMap())) {
         std::fprintf(stderr, "Plektora: the output context could not be opened\n");

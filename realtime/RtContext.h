@@ -56,6 +56,8 @@ public:
     // [any]
     Kind kind() const noexcept { return kind_; }
     bool portKind() const noexcept { return kind_ == Kind::Port; }
+    // [any] The sizes it allocates when it opens.
+    ContextCapacities capacities() const noexcept { return capacities_; }
     bool active() const noexcept { return active_.load(std::memory_order_relaxed); }
     void setActive(bool active) noexcept { active_.store(active, std::memory_order_relaxed); }
 
@@ -150,7 +152,6 @@ protected:
     RtSource& source() noexcept { return *source_; }
     const TempoMap& tempoMap() const noexcept { return *tempoMap_; }
     MidiSink& sink() noexcept { return sink_; }
-    ContextCapacities capacities() const noexcept { return capacities_; }
 
 private:
     const Kind kind_;

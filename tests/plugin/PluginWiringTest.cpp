@@ -18,6 +18,9 @@
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
 
+#include "platform/Profile.h"
+#include "realtime/RtTunables.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -183,6 +186,21 @@ protected:
     ManualClock clock_;
     RtTimer timer_{clock_, RtTimer::Mode::Manual};
 };
+
+TEST_F(PluginWiring, TheProfileSizesTheOutputContexts)
+{
+    PluginSetup setup;
+    setup.link = link_;
+    setup.timer = &timer_;
+    setup.tunables = RtTunables::fromProfile(
+        Profile::parse("[Undocumented]\nMMEBufSizeRt=99999999\nMMEBufSizeIn=777\nMMEBufSizeIIIn=1\nQVBufSizeIn=333\n"));
+    PtxPlugin plugin(&host, library_, prompter_, setup);
+    const ContextCapacities port = plugin.output()->context().capacities();
+    EXPECT_EQ(port.ring, 65536) << "clamped to its most";
+    EXPECT_EQ(port.events, 777);
+    EXPECT_EQ(port.sideEvents, 2) << "clamped to its least";
+    EXPECT_EQ(plugin.output()->hostMidiContext().capacities().events, 333);
+}
 
 TEST_F(PluginWiring, StrumsOfTheChartReachTheChosenPort)
 {
