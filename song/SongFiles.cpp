@@ -5,7 +5,7 @@
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
 #include "song/ChartData.h"
-#include "song/RecordingByteStream.h"
+#include "platform/RecordingByteStream.h"
 #include "song/SongFormat.h"
 #include "song/StagedRead.h"
 
