@@ -29,6 +29,7 @@
 #include "song/MidiExport.h"
 #include "song/SongEngine.h"
 #include "song/TextChartBuilder.h"
+#include "knobs/KnobIndex.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -226,7 +227,7 @@ struct RenderOptions {
 // The program a player's file starts with when the song's Knobs name none:
 // General MIDI's steel-string guitar (26 counted from 1).
 constexpr int kSteelStringGuitar = 26;
-constexpr int kProgramKnob = 17; // CBpr, 0-based, -1 none
+constexpr int kProgramKnob = knobIndex("CBpr"); // 0-based, -1 none
 
 // A bar of 40 cells on stderr, redrawn when the percentage moves.
 class ProgressBar {

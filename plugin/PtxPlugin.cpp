@@ -1,5 +1,7 @@
 #include "plugin/PtxPlugin.h"
 
+#include "knobs/KnobIndex.h"
+
 #include "platform/ByteStream.h"
 #include "platform/Prompter.h"
 #include "plugin/PluginOutput.h"
@@ -19,7 +21,7 @@ namespace {
 
 // Knob 12: the output MIDI channel. Its table range includes 0, but an output
 // needs a real channel.
-constexpr int kOutputChannelKnob = 12;
+constexpr int kOutputChannelKnob = knobIndex("CWch");
 
 // Until the host link runs, the audio clock counts 1920 ticks per quarter
 // with no bar offset, as with a host that offers no real-time services.

@@ -5,6 +5,7 @@
 #include "realtime/RtContext.h"
 #include "song/ChartData.h"
 #include "song/ChordTracker.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,7 @@
 namespace ptx {
 
 namespace {
-constexpr int kPushTime = 76; // CHPs, ms
+constexpr int kPushTime = knobIndex("CHPs"); // ms
 constexpr std::int32_t kNoEntry = INT32_MAX;
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "song/PendingVoicing.h"
 #include "strum/PatternData.h"
 #include "strum/StrumVoicing.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,8 +17,8 @@ namespace ptx {
 
 namespace {
 
-constexpr int kPushTime = 76;   // CHPs, ms
-constexpr int kPushWindow = 77; // CHPd, percent of the shorter of beat and slot
+constexpr int kPushTime = knobIndex("CHPs");   // ms
+constexpr int kPushWindow = knobIndex("CHPd"); // percent of the shorter of beat and slot
 
 std::int32_t packPosition(ChartPosition p) noexcept
 {

@@ -11,6 +11,7 @@
 #include "song/PatternTrackRenderer.h"
 #include "song/SongEngine.h"
 #include "strum/StrumVoicing.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,9 +20,9 @@ namespace ptx {
 
 namespace {
 
-constexpr int kTranspose = 14;      // CBkp
-constexpr int kVelocityOffset = 15; // CBvp
-constexpr int kTimeShift = 16;      // CBtp
+constexpr int kTranspose = knobIndex("CBkp");
+constexpr int kVelocityOffset = knobIndex("CBvp");
+constexpr int kTimeShift = knobIndex("CBtp");
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 

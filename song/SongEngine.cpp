@@ -6,6 +6,7 @@
 #include "song/MidiExport.h"
 #include "song/SongFiles.h"
 #include "song/SongFormat.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,9 +15,9 @@ namespace ptx {
 
 namespace {
 
-constexpr int kTranspose = 14;      // CBkp
-constexpr int kVelocityOffset = 15; // CBvp
-constexpr int kTimeShift = 16;      // CBtp
+constexpr int kTranspose = knobIndex("CBkp");
+constexpr int kVelocityOffset = knobIndex("CBvp");
+constexpr int kTimeShift = knobIndex("CBtp");
 
 constexpr std::int32_t kTrackOnly = std::int32_t(RhythmSource::TrackOnly);
 

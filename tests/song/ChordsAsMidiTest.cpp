@@ -12,6 +12,7 @@
 #include "strum/StrumKnobs.h"
 #include "tests/song/SongTestSupport.h"
 #include "tests/support/MidoReader.h"
+#include "knobs/KnobIndex.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,8 +22,8 @@
 namespace ptx {
 namespace {
 
-constexpr int kDurationKnob = 74; // CHmd
-constexpr int kBalanceKnob = 75;  // CHmb
+constexpr int kDurationKnob = knobIndex("CHmd");
+constexpr int kBalanceKnob = knobIndex("CHmb");
 
 using Message = test::MidoMessage;
 

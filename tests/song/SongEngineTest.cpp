@@ -9,6 +9,7 @@
 #include "song/PendingVoicing.h"
 #include "tests/song/EngineRig.h"
 #include "tests/support/AllocationCounter.h"
+#include "knobs/KnobIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 namespace ptx {
 namespace {
 
-constexpr int kPushTime = 76;   // CHPs
-constexpr int kPushWindow = 77; // CHPd
+constexpr int kPushTime = knobIndex("CHPs");
+constexpr int kPushWindow = knobIndex("CHPd");
 
 class Display final : public SongDisplayListener {
 public:
