@@ -2,6 +2,8 @@
 
 #include "knobs/KnobSet.h"
 #include "platform/ByteStream.h"
+#include "platform/ByteStreams.h"
+#include "platform/RecordingByteStream.h"
 
 #include <optional>
 #include <string>
@@ -103,6 +105,17 @@ void readKnobBlock(ByteStream& in, KnobSet& knobs, std::uint32_t mask)
         if (row >= 0 && takesPart(catalog.row(row), mask))
             applyValue(knobs, catalog.row(row), kind, value);
     }
+}
+
+void readKnobBlockWhole(ByteStream& in, KnobSet& knobs, std::uint32_t mask)
+{
+    RecordingByteStream recording(in);
+    {
+        KnobSet standIn(knobs.catalog());
+        readKnobBlock(recording, standIn, mask);
+    }
+    MemoryByteStream again(recording.recorded());
+    readKnobBlock(again, knobs, mask);
 }
 
 } // namespace ptx

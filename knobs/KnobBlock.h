@@ -60,4 +60,8 @@ void writeKnobBlock(ByteStream& out, const KnobSet& knobs, std::uint32_t mask);
 // entries read so far stay.
 void readKnobBlock(ByteStream& in, KnobSet& knobs, std::uint32_t mask);
 
+// [ui] The same, but `knobs` changes only when the block was read whole:
+// it is read into a stand-in first, then the very bytes it took are applied.
+void readKnobBlockWhole(ByteStream& in, KnobSet& knobs, std::uint32_t mask);
+
 } // namespace ptx

@@ -39,7 +39,7 @@ bool loadKnobFile(const std::filesystem::path& path, KnobSet& knobs, std::uint32
         return false; // missing or empty: nothing to read, quietly
     try {
         FileByteStream in(path, FileByteStream::Mode::Read);
-        readKnobBlock(in, knobs, mask);
+        readKnobBlockWhole(in, knobs, mask);
         return true;
     } catch (const std::exception& e) {
         report(error, path.string() + ": " + e.what());

@@ -3,8 +3,8 @@
 // "Globals.vnk"): a file that holds exactly one knob block. Writing is atomic
 // (platform/AtomicFile.h). Reading is forgiving, because these files are a
 // convenience and must never stop an instance from opening: a missing, empty
-// or unreadable file leaves the Knobs as they were, and a damaged one keeps
-// what was read before the damage. [ui]
+// or unreadable file leaves the Knobs as they were, and so does a damaged
+// one (the block is read whole before any Knob changes). [ui]
 
 #include <cstdint>
 #include <filesystem>

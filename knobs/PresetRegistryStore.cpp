@@ -89,13 +89,17 @@ void PresetRegistryStore::read(ByteStream& in)
 {
     if (const std::int32_t version = in.readInt32(); version != kPresetsFileVersion)
         throw StreamError("presets file: unknown version " + std::to_string(version));
-    // Every group consumes bytes, so the stream's end bounds this loop.
+    // Every group consumes bytes, so the stream's end bounds this loop. The
+    // whole file is read before any library changes.
+    std::vector<std::pair<PresetStore*, std::vector<Preset>>> read;
     for (std::uint32_t code = in.readUInt32(); code != 0; code = in.readUInt32()) {
         if (PresetStore* library = find(code))
-            library->readBlock(in);
+            read.emplace_back(library, library->parseBlock(in));
         else
             PresetStore::skipBlock(in);
     }
+    for (auto& [library, presets] : read)
+        library->addPresets(std::move(presets));
 }
 
 bool PresetRegistryStore::load(const std::filesystem::path& path, std::string* error)

@@ -213,16 +213,44 @@ Preset PresetStore::readPreset(ByteStream& in, const std::vector<BlockMember>& m
     return preset;
 }
 
-void PresetStore::readBlock(ByteStream& in)
+std::vector<Preset> PresetStore::parseBlock(ByteStream& in) const
 {
     if (const std::int32_t version = in.readInt32(); version != kPresetBlockVersion)
         throw StreamError("preset library: unknown version " + std::to_string(version));
     const std::vector<BlockMember> members = readMembers(in);
     const std::int32_t count = readBoundedCount(in, kMaxPresetsPerLibrary, "preset count");
-    // A preset joins the list only once all its values are read, so a
-    // damaged file never leaves a preset half made of defaults.
+    std::vector<Preset> presets;
     for (std::int32_t n = 0; n < count; ++n)
-        insert(readPreset(in, members));
+        presets.push_back(readPreset(in, members));
+    return presets;
+}
+
+void PresetStore::readBlock(ByteStream& in)
+{
+    addPresets(parseBlock(in)); // nothing joins before the whole block is read
+}
+
+void PresetStore::addPresets(std::vector<Preset> presets)
+{
+    const auto before = [](const Preset& a, const Preset& b) { return nameBefore(a.name, b.name); };
+    const auto same = [](const Preset& a, const Preset& b) { return a.name == b.name; };
+    // The later of two presets with one name wins: reversed, a stable sort
+    // puts it first, and unique keeps the first.
+    std::reverse(presets.begin(), presets.end());
+    std::stable_sort(presets.begin(), presets.end(), before);
+    presets.erase(std::unique(presets.begin(), presets.end(), same), presets.end());
+    std::vector<Preset> merged;
+    merged.reserve(presets_.size() + presets.size());
+    auto kept = presets_.begin();
+    for (Preset& added : presets) {
+        while (kept != presets_.end() && before(*kept, added))
+            merged.push_back(std::move(*kept++));
+        if (kept != presets_.end() && kept->name == added.name)
+            ++kept; // replaced
+        merged.push_back(std::move(added));
+    }
+    merged.insert(merged.end(), std::make_move_iterator(kept), std::make_move_iterator(presets_.end()));
+    presets_ = std::move(merged);
 }
 
 void PresetStore::skipBlock(ByteStream& in)

@@ -83,11 +83,14 @@ public:
     std::int32_t changeCount() const noexcept { return changeCount_; }
 
     // [ui] The library block. Reading adds the block's presets (a name
-    // already present is replaced) and throws StreamError on a short or
-    // damaged block, keeping the presets read completely before the damage.
-    // Reading does not count as a change.
+    // already present is replaced; of two with one name the later wins) and
+    // throws StreamError on a short or damaged block, leaving the library as
+    // it was. Reading does not count as a change. parseBlock reads without
+    // adding; addPresets adds what it read, in O(n log n).
     void writeBlock(ByteStream& out) const;
     void readBlock(ByteStream& in);
+    std::vector<Preset> parseBlock(ByteStream& in) const;
+    void addPresets(std::vector<Preset> presets);
 
     // [ui] Reads a library block of any group and drops it (an unknown group
     // in the presets file). Throws StreamError like readBlock.

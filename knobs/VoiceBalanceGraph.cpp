@@ -1,5 +1,6 @@
 #include "knobs/VoiceBalanceGraph.h"
 
+#include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "strum/VoiceVelocity.h"
 
@@ -10,14 +11,14 @@ namespace ptx {
 namespace {
 
 // The Knobs the graph draws from.
-constexpr int kStrumOn = 40;        // 'VB__'
-constexpr int kBasePoint = 41;      // 'VB0v'
-constexpr int kSecondPointOn = 44;  // 'VB1_'
-constexpr int kSecondPoint = 45;    // 'VB1v'
-constexpr int kUpOn = 48;           // 'VBU_'
-constexpr int kMutedOn = 51;        // 'VBM_'
-constexpr int kSlowOn = 54;         // 'VSs_'
-constexpr int kStringsOn = 58;      // 'VRr_'
+constexpr int kStrumOn = knobIndex("VB__");
+constexpr int kBasePoint = knobIndex("VB0v");
+constexpr int kSecondPointOn = knobIndex("VB1_");
+constexpr int kSecondPoint = knobIndex("VB1v");
+constexpr int kUpOn = knobIndex("VBU_");
+constexpr int kMutedOn = knobIndex("VBM_");
+constexpr int kSlowOn = knobIndex("VSs_");
+constexpr int kStringsOn = knobIndex("VRr_");
 
 constexpr int kColumnWidth = 16;
 constexpr int kInset = 4;

@@ -15,12 +15,14 @@ namespace ptx {
 
 namespace {
 
-bool equalNoCase(std::string_view a, std::string_view b) noexcept
+// Names compare without regard to ASCII case.
+std::string lowerCase(std::string_view s)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string_view trim(std::string_view s) noexcept
@@ -83,6 +85,12 @@ Profile Profile::load(const std::filesystem::path& path)
     if (in.bad())
         fail(path, "cannot read", errno);
     text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() == kMaxFileBytes && in.peek() != std::char_traits<char>::eof()) {
+        // Larger than any profile we write: the lines that fit are read, a
+        // line cut in two is not.
+        const std::size_t lastBreak = text.rfind('\n');
+        text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+    }
     return parse(text);
 }
 
@@ -93,8 +101,11 @@ Profile Profile::parse(std::string_view text)
     bool inSection = false;
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
-        const std::string_view line = trim(text.substr(0, eol));
+        const std::string_view raw = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (raw.size() > kMaxLineBytes)
+            continue; // no setting is this long
+        const std::string_view line = trim(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
@@ -107,6 +118,8 @@ Profile Profile::parse(std::string_view text)
         const std::size_t eq = line.find('=');
         if (!inSection || eq == std::string_view::npos || trim(line.substr(0, eq)).empty())
             continue;
+        if (profile.entryCount_ >= kMaxEntries)
+            break;
         profile.put(current, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
     }
     return profile;
@@ -132,20 +145,16 @@ void Profile::save(const std::filesystem::path& path) const
 
 const Profile::Section* Profile::findSection(std::string_view name) const
 {
-    for (const Section& s : sections_) {
-        if (equalNoCase(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(lowerCase(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 const std::string* Profile::find(std::string_view section, std::string_view key) const
 {
     if (const Section* s = findSection(section)) {
-        for (const Entry& e : s->entries) {
-            if (equalNoCase(e.key, key))
-                return &e.value;
-        }
+        const auto it = s->index.find(lowerCase(key));
+        if (it != s->index.end())
+            return &s->entries[it->second].value;
     }
     return nullptr;
 }
@@ -196,32 +205,36 @@ void Profile::setInt(std::string_view section, std::string_view key, std::int32_
 
 bool Profile::remove(std::string_view section, std::string_view key)
 {
-    for (Section& s : sections_) {
-        if (!equalNoCase(s.name, section))
-            continue;
-        const auto it = std::find_if(s.entries.begin(), s.entries.end(),
-                                     [&](const Entry& e) { return equalNoCase(e.key, key); });
-        if (it == s.entries.end())
-            return false;
-        s.entries.erase(it);
-        return true;
-    }
-    return false;
+    const auto found = sectionIndex_.find(lowerCase(section));
+    if (found == sectionIndex_.end())
+        return false;
+    Section& s = sections_[found->second];
+    const auto it = s.index.find(lowerCase(key));
+    if (it == s.index.end())
+        return false;
+    const std::size_t removed = it->second;
+    s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(removed));
+    s.index.erase(it);
+    for (auto& [name, at] : s.index)
+        if (at > removed)
+            --at;
+    --entryCount_;
+    return true;
 }
 
 void Profile::put(std::string_view section, std::string_view key, std::string_view value)
 {
-    auto s = std::find_if(sections_.begin(), sections_.end(),
-                          [&](const Section& x) { return equalNoCase(x.name, section); });
-    if (s == sections_.end())
-        s = sections_.insert(sections_.end(), Section{std::string(section), {}});
-    for (Entry& e : s->entries) {
-        if (equalNoCase(e.key, key)) {
-            e.value = value;
-            return;
-        }
+    auto [found, newSection] = sectionIndex_.try_emplace(lowerCase(section), sections_.size());
+    if (newSection)
+        sections_.push_back(Section{std::string(section), {}, {}});
+    Section& s = sections_[found->second];
+    auto [entry, newEntry] = s.index.try_emplace(lowerCase(key), s.entries.size());
+    if (!newEntry) {
+        s.entries[entry->second].value = value;
+        return;
     }
-    s->entries.push_back(Entry{std::string(key), std::string(value)});
+    s.entries.push_back(Entry{std::string(key), std::string(value)});
+    ++entryCount_;
 }
 
 } // namespace ptx

@@ -7,8 +7,10 @@
 // store they replace did.
 //
 // Reading treats the file as hostile: at most kMaxFileBytes are read, lines
-// without "=" or outside a section are skipped, and a number that does not
-// parse gives the default. Every "Undocumented" number is read through
+// without "=" or outside a section are skipped, as are lines longer than
+// kMaxLineBytes and entries past kMaxEntries, and a number that does not
+// parse gives the default. Look-ups go through an index by lower-case name,
+// so reading is linear in the file's size. Every "Undocumented" number is read through
 // tunable(), which clamps it to its sane range. Writing goes to a temporary
 // file in the same folder that is then renamed over the profile, so a crash
 // never leaves half a profile. Comment lines (';' or '#') are not kept.
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ptx {
@@ -29,6 +32,8 @@ namespace ptx {
 class Profile {
 public:
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
+    static constexpr std::size_t kMaxLineBytes = 1 << 16;
+    static constexpr std::size_t kMaxEntries = 10'000; // a profile holds a few dozen
     static constexpr std::string_view kUndocumented = "Undocumented";
 
     // [ui] The profile's path from the environment.
@@ -68,7 +73,8 @@ private:
     };
     struct Section {
         std::string name;
-        std::vector<Entry> entries;
+        std::vector<Entry> entries;                          // in file order, for writing
+        std::unordered_map<std::string, std::size_t> index; // lower-case key -> entry
     };
 
     const Section* findSection(std::string_view name) const;
@@ -76,6 +82,8 @@ private:
     void put(std::string_view section, std::string_view key, std::string_view value);
 
     std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_; // lower-case name -> section
+    std::size_t entryCount_ = 0;
 };
 
 } // namespace ptx

@@ -129,6 +129,7 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     setup.instruments = &processInstruments();
     setup.presets = &PresetRegistryStore::process();
     setup.stripStep = profile.tunable(kStripHoleStep);
+    setup.tunables = RtTunables::fromProfile(profile);
     setup.startSong = profile.getString(Profile::kUndocumented, "StartSong", "");
     // Hosts may exit without closing their instances. The timer thread
     // would then go on dispatching them while the process-wide objects they

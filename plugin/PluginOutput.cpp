@@ -17,8 +17,12 @@ const InstrumentList& listOrNone(const InstrumentList* instruments)
 
 } // namespace
 
-PluginOutput::PluginOutput(HostLink& link, RtTimer& timer, const InstrumentList* instruments)
-    : link_(link), instruments_(instruments), context_(link.tempoMap(), link, switch_, timer)
+PluginOutput::PluginOutput(HostLink& link, RtTimer& timer, const InstrumentList* instruments,
+                           const RtTunables& tunables)
+    : link_(link)
+    , instruments_(instruments)
+    , context_(link.tempoMap(), link, switch_, timer, tunables)
+    , hostMidiContext_(hostMidiEvents_, config::kDefaultTicksPerQuarter, tunables)
 {
     stored_.showEditor = true; // the instrument's editor shows until a song says otherwise
 }

@@ -33,7 +33,7 @@ class PluginOutput {
 public:
     // [ui] The port context over the link's tempo map and transport, not yet
     // opened (the song engine opens it); it sends to no port until select().
-    PluginOutput(HostLink& link, RtTimer& timer, const InstrumentList* instruments);
+    PluginOutput(HostLink& link, RtTimer& timer, const InstrumentList* instruments, const RtTunables& tunables = {});
     PluginOutput(const PluginOutput&) = delete;
     PluginOutput& operator=(const PluginOutput&) = delete;
 
@@ -73,7 +73,7 @@ private:
     PortSwitch switch_;
     PortContext context_;
     HostMidiEvents hostMidiEvents_;
-    HostMidiContext hostMidiContext_{hostMidiEvents_};
+    HostMidiContext hostMidiContext_;
     HostMidiOffer hostMidiOffer_ = HostMidiOffer::None;
     OutputChoice choice_;
     OutputBlock stored_; // the editor fields of the last block read

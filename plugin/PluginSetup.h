@@ -7,6 +7,7 @@
 
 #include "knobs/KnobStore.h"
 #include "plugin/EditorWindow.h"
+#include "realtime/RtTunables.h"
 #include "song/SongEngine.h"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct PluginSetup {
     std::optional<KnobFolders> knobFolders;      // none: no knob file is read or written
     PresetRegistryStore* presets = nullptr;
     std::int32_t stripStep = kStripHoleStep.defaultValue;
+    // Ring and queue sizes of the output contexts (the profile's
+    // "Undocumented" values, clamped).
+    RtTunables tunables;
     // The editor: its window (null: none can be opened), the size stored in
     // the profile ("Layout" / "FrameX", "FrameY"; 0: the default 682 × 400)
     // and the factory data folder.

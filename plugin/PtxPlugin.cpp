@@ -1,5 +1,7 @@
 #include "plugin/PtxPlugin.h"
 
+#include "knobs/KnobIndex.h"
+
 #include "platform/ByteStream.h"
 #include "platform/Prompter.h"
 #include "plugin/PluginOutput.h"
@@ -19,7 +21,7 @@ namespace {
 
 // Knob 12: the output MIDI channel. Its table range includes 0, but an output
 // needs a real channel.
-constexpr int kOutputChannelKnob = 12;
+constexpr int kOutputChannelKnob = knobIndex("CWch");
 
 // Until the host link runs, the audio clock counts 1920 ticks per quarter
 // with no bar offset, as with a host that offers no real-time services.
@@ -211,7 +213,7 @@ void PtxPlugin::finishConstruction(const PluginSetup& setup)
 void PtxPlugin::openOutput(const PluginSetup& setup)
 {
     RtTimer& timer = setup.timer != nullptr ? *setup.timer : RtTimer::shared();
-    output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments);
+    output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments, setup.tunables);
     output_->setHostMidiOffer(hostMidiOffer_);
     if (!engine_.attachContext(output_->context(), &link_->tempoMap())) {
         std::fprintf(stderr, "Plektora: the output context could not be opened\n");

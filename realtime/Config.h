@@ -48,10 +48,6 @@ inline constexpr std::int32_t kPositionHistoryMin = 2048;
 // Longest output latency honoured: the history must cover it, and more than
 // ten seconds is a broken host report rather than a real latency.
 inline constexpr Millis kMaxOutputLatency{10000};
-// The instrument's VST event list of one block: 500 events at first, 100 more
-// whenever it is full (grown off the audio path).
-inline constexpr std::int32_t kBlockEventsInitial = 500;
-inline constexpr std::int32_t kBlockEventsGrowth = 100;
 // The host MIDI output's event list of one block, allocated once: a block of
 // 8192 frames holds a few bars of dense strums, a few hundred messages.
 inline constexpr std::int32_t kHostMidiBlockEvents = 2048;

@@ -1,6 +1,7 @@
 #include "realtime/Player.h"
 
 #include "realtime/RtContext.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 
@@ -10,39 +11,39 @@ namespace {
 
 // Knobs of the output channel and the send path, by knob index.
 namespace k {
-constexpr int kOutputChannel = 12;      // CWch
-constexpr int kProgram = 17;            // CBpr
-constexpr int kBankMsb = 18;            // CBbk
-constexpr int kBankLsb = 19;            // CBbK
-constexpr int kVolume = 20;             // CBvo
-constexpr int kPan = 21;                // CBpn
-constexpr int kChorus = 22;             // CBcr
-constexpr int kReverb = 23;             // CBrv
-constexpr int kOneChannelPerString = 168; // stst
-constexpr int kInputTranspose = 470;    // intr: shifts the keyboard bar's live notes
-constexpr int kInstrumentMode = 478;    // symd: 1 sequencer, 2 combi, 3 program
-constexpr int kSongNumber = 479;        // sngn
-constexpr int kInstrumentBank = 480;    // bank
-constexpr int kInstrumentProgram = 481; // prog
-constexpr int kInstrumentChannel = 482; // chgl
-constexpr int kFirstStringChannel = 486; // smch
-constexpr int kOverrideOn = 528;        // oson
-constexpr int kOverrideSuspended = 529; // osun
-constexpr int kOverrideChannel = 530;   // osch
-constexpr int kCurvesOn = 532;          // c*on
-constexpr int kFirstCurve = 533;        // 4 Knobs per curve: mi, Mi, mo, Mo
-constexpr int kChannelProcessing = 597; // MOn
-constexpr int kFirstRowSwitch = 598;    // Mpr .. Mft: rows 0..6
-constexpr int kChannelTranspose = 605;  // Mtr
-constexpr int kChannelVelocity = 606;   // Mvl
-constexpr int kChannelCurve = 607;      // Mcv
-constexpr int kChannelBlock = 608;      // 10 Knobs per channel
-constexpr int kDoublingOn = 768;        // dbon
-constexpr int kDouble = 769;            // db<c>
-constexpr int kDoubleChannel = 785;     // dbc<c>, 1-based
-constexpr int kDoubleCurve = 801;       // dbv<c>
-constexpr int kDoubleTranspose = 817;   // dbt<c>
-constexpr int kDoubleKeepOriginal = 833; // dbu<c>
+constexpr int kOutputChannel = knobIndex("CWch");
+constexpr int kProgram = knobIndex("CBpr");
+constexpr int kBankMsb = knobIndex("CBbk");
+constexpr int kBankLsb = knobIndex("CBbK");
+constexpr int kVolume = knobIndex("CBvo");
+constexpr int kPan = knobIndex("CBpn");
+constexpr int kChorus = knobIndex("CBcr");
+constexpr int kReverb = knobIndex("CBrv");
+constexpr int kOneChannelPerString = knobIndex("stst");
+constexpr int kInputTranspose = knobIndex("intr");    // shifts the keyboard bar's live notes
+constexpr int kInstrumentMode = knobIndex("symd");    // 1 sequencer, 2 combi, 3 program
+constexpr int kSongNumber = knobIndex("sngn");
+constexpr int kInstrumentBank = knobIndex("bank");
+constexpr int kInstrumentProgram = knobIndex("prog");
+constexpr int kInstrumentChannel = knobIndex("chgl");
+constexpr int kFirstStringChannel = knobIndex("smch");
+constexpr int kOverrideOn = knobIndex("oson");
+constexpr int kOverrideSuspended = knobIndex("osun");
+constexpr int kOverrideChannel = knobIndex("osch");
+constexpr int kCurvesOn = knobIndex("c*on");
+constexpr int kFirstCurve = knobIndex("c1mi");        // 4 Knobs per curve: mi, Mi, mo, Mo
+constexpr int kChannelProcessing = knobIndex("MOn ");
+constexpr int kFirstRowSwitch = knobIndex("Mpr ");    // .. Mft: rows 0..6
+constexpr int kChannelTranspose = knobIndex("Mtr ");
+constexpr int kChannelVelocity = knobIndex("Mvl ");
+constexpr int kChannelCurve = knobIndex("Mcv ");
+constexpr int kChannelBlock = knobIndex("M0pr");      // 10 Knobs per channel
+constexpr int kDoublingOn = knobIndex("dbon");
+constexpr int kDouble = knobIndex("db0 ");            // db<c>
+constexpr int kDoubleChannel = knobIndex("dbc0");     // dbc<c>, 1-based
+constexpr int kDoubleCurve = knobIndex("dbv0");       // dbv<c>
+constexpr int kDoubleTranspose = knobIndex("dbt0");   // dbt<c>
+constexpr int kDoubleKeepOriginal = knobIndex("dbu0"); // dbu<c>
 } // namespace k
 
 // Offsets inside a channel's block of ten Knobs (608 + 10c).
@@ -250,9 +251,12 @@ void Player::followPosition(Tick) noexcept
 {
     const Millis t = now();
     followSetup();
-    const std::uint32_t parts = outputSetupRequests_.exchange(0, std::memory_order_acquire);
-    if (parts != 0)
-        sendOutputSetup(parts);
+    // Looked at before it is taken: no atomic write on a follow that finds nothing.
+    if (outputSetupRequests_.load(std::memory_order_relaxed) != 0) {
+        const std::uint32_t parts = outputSetupRequests_.exchange(0, std::memory_order_acquire);
+        if (parts != 0)
+            sendOutputSetup(parts);
+    }
     dispatcher_.service(t);
     serviceStrings(t);
 }

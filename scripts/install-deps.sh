@@ -4,7 +4,8 @@
 # qtractor are there for their plug-in scanners, which the tests run against
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
-# pictures; DejaVu is the chart's font.
+# pictures; DejaVu is the chart's font. FluidSynth, libsndfile and a General
+# MIDI SoundFont make `plektora render --audio`.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -13,6 +14,7 @@ packages=(
   libsqlite3-dev
   python3 python3-mido
   pkg-config libjack-jackd2-dev jackd2
+  libfluidsynth-dev libsndfile1-dev timgm6mb-soundfont
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xdotool imagemagick x11-utils

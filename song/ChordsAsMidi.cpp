@@ -7,6 +7,7 @@
 #include "strum/PatternData.h"
 #include "strum/StrumKnobs.h"
 #include "strum/VoiceVelocity.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +17,9 @@
 namespace ptx {
 namespace {
 
-constexpr int kChordNotesVelocity = 73; // CHmv
-constexpr int kChordNotesDuration = 74; // CHmd
-constexpr int kChordNotesBalance = 75;  // CHmb
+constexpr int kChordNotesVelocity = knobIndex("CHmv");
+constexpr int kChordNotesDuration = knobIndex("CHmd");
+constexpr int kChordNotesBalance = knobIndex("CHmb");
 
 constexpr std::uint8_t kPlainVelocity = 100;
 constexpr std::int32_t kPlainMeasureTicks = 4 * kSongTicksPerQuarter;

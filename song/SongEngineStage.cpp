@@ -6,12 +6,13 @@
 #include "song/PendingVoicing.h"
 #include "song/SongEngine.h"
 #include "strum/StrokeCode.h"
+#include "knobs/KnobIndex.h"
 
 namespace ptx {
 
 namespace {
-constexpr int kChartAudition = 79; // AU__
-constexpr int kAutoAudition = 83;  // AUau
+constexpr int kChartAudition = knobIndex("AU__");
+constexpr int kAutoAudition = knobIndex("AUau");
 } // namespace
 
 SongEngineStage::SongEngineStage(SongEngine& engine, Player& player, ChordTracker& tracker,

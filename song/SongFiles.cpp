@@ -5,6 +5,7 @@
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
 #include "song/ChartData.h"
+#include "platform/RecordingByteStream.h"
 #include "song/SongFormat.h"
 #include "song/StagedRead.h"
 
@@ -54,15 +55,24 @@ void readChartFile(ByteStream& in, ChartData& chart, RhythmLibrary* library, Pro
 
 bool loadChartFile(const std::filesystem::path& path, ChartData& chart, RhythmLibrary* library, Prompter& prompter)
 {
-    chart.clear();
     const std::optional<std::uintmax_t> size = readableFileSize(path);
     if (!size)
         return false;
-    if (*size == 0)
+    if (*size == 0) {
+        chart.clear(); // an empty chart file is an empty chart
         return true;
+    }
     try {
+        // The whole file is read and dropped first; only a file read to its
+        // end replaces the chart, so a damaged one leaves it as it was.
         FileByteStream in(path, FileByteStream::Mode::Read);
-        readChartFile(in, chart, library, prompter);
+        RecordingByteStream recording(in);
+        StagedChartReader check(nullptr);
+        check.readChartSection(recording);
+        check.readPatternTrack(recording, library);
+        chart.clear();
+        MemoryByteStream again(recording.recorded());
+        readChartFile(again, chart, library, prompter);
         return true;
     } catch (const LibraryError& e) {
         prompter.message(e.what());

@@ -3,7 +3,7 @@
 #include "knobs/KnobBlock.h"
 #include "knobs/KnobSet.h"
 #include "platform/ByteStreams.h"
-#include "song/RecordingByteStream.h"
+#include "platform/RecordingByteStream.h"
 
 namespace ptx {
 namespace {
@@ -17,17 +17,6 @@ bool hasPatternTrack(const ChartData& chart) noexcept
 }
 
 } // namespace
-
-void readKnobBlockWhole(ByteStream& in, KnobSet& knobs, std::uint32_t mask)
-{
-    RecordingByteStream recording(in);
-    {
-        KnobSet standIn(knobs.catalog());
-        readKnobBlock(recording, standIn, mask);
-    }
-    MemoryByteStream again(recording.recorded());
-    readKnobBlock(again, knobs, mask);
-}
 
 StagedChartReader::StagedChartReader(ChartData* target) : target_(target) {}
 

@@ -18,10 +18,6 @@ class ByteStream;
 class KnobSet;
 class RhythmLibrary;
 
-// [ui] Reads a knob block with `mask`; `knobs` changes only when the block
-// was read whole. Throws what the stream and the block reader throw.
-void readKnobBlockWhole(ByteStream& in, KnobSet& knobs, std::uint32_t mask);
-
 // Reads the chart section and the pattern track of one stream into a chart
 // (or, without one, reads them and drops them, to get past them).
 class StagedChartReader {

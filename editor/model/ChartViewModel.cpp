@@ -6,6 +6,7 @@
 #include "knobs/KnobSet.h"
 #include "song/ChartData.h"
 #include "strum/StrokeCode.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,11 +16,11 @@ namespace ptx::editor {
 namespace {
 
 // Knobs the view reads.
-constexpr int kAuditionVelocity = 72; // CHvl
-constexpr int kAuditionMaster = 79;   // AU__
-constexpr int kAuditionMouse = 80;    // AUms
-constexpr int kAuditionArrows = 81;   // AUtb
-constexpr int kFollowPlayback = 120;  // CHfw
+constexpr int kAuditionVelocity = knobIndex("CHvl");
+constexpr int kAuditionMaster = knobIndex("AU__");
+constexpr int kAuditionMouse = knobIndex("AUms");
+constexpr int kAuditionArrows = knobIndex("AUtb");
+constexpr int kFollowPlayback = knobIndex("CHfw");
 
 // Moving this far with the button down starts a drag (the usual system distance).
 constexpr int kDragDistance = 4;

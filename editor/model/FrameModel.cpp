@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "resources/StringTable.h"
 #include "song/SongEngine.h"
+#include "knobs/KnobIndex.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,7 @@ constexpr std::string_view kWarnings = "Warnings";
 constexpr std::string_view kToolBars = "ToolBars";
 
 // Audition switches (knobs): the master and its four options.
-constexpr int kAuditionMaster = 79; // AU__
+constexpr int kAuditionMaster = knobIndex("AU__");
 constexpr std::array<int, 4> kAuditionOptions{80, 81, 82, 83}; // AUms AUtb AUmp AUau
 
 // Pane sizes and frame sides beyond these are no window anyone has.

@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
 #include "tests/editor/ScriptedDialogs.h"
+#include "knobs/KnobIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 namespace ptx::editor {
 namespace {
 
-constexpr int kMaster = 79; // AU__
+constexpr int kMaster = knobIndex("AU__");
 constexpr int kOptions[] = {80, 81, 82, 83};
 
 struct Frame {

@@ -20,6 +20,8 @@
 #include "realtime/RtTimer.h"
 #include "tests/editor/ScriptedDialogs.h"
 #include "tests/hostlink/JackServer.h"
+#include "tests/support/PrivateUserFolders.h"
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -117,16 +119,16 @@ protected:
     void SetUp() override
     {
         takesVstMidi = -1;
-        if (!test::JackServer::installed())
-            GTEST_SKIP() << "jackd is not installed";
+        PTX_REQUIRE_TOOL(test::JackServer::installed(), "jackd is not installed");
+        // No profile, user library or preset of the machine's user takes part.
+        const fs::path home = test::usePrivateUserFolders("outputpanel-");
         server_ = std::make_unique<test::JackServer>(48000, 256);
         ASSERT_TRUE(server_->ok()) << "jackd did not come up";
         ports_ = std::make_unique<JackPortHost>(server_->name());
         ASSERT_TRUE(ports_->addClient("sequencer", {"JACK MIDI Out 1", "JACK MIDI Out 2"}));
         // The test instrument: a shared object in a folder on VST_PATH (the
         // list is built without loading anything).
-        const fs::path vst = fs::path(PTX_TEST_TMP) / "output-panel-vst";
-        fs::remove_all(vst);
+        const fs::path vst = home / "vst";
         fs::create_directories(vst);
         std::ofstream(vst / "Test Synth.so") << "not loaded by the scan";
         setenv("VST_PATH", vst.c_str(), 1);

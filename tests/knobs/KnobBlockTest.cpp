@@ -192,14 +192,25 @@ TEST_F(KnobBlockTest, KnobFilesReadQuietlyAndKeepPreviousValues)
     EXPECT_FALSE(loadKnobFile(dir / "empty.vnk", knobs, KnobMask::LastState, &error));
     EXPECT_EQ(knobs.value(kTranspose), -1);
 
-    // Cut inside the second value: the first stays, the second keeps its old value.
-    auto bytes = BlockBuilder(2).number("CBkp", 11).number("CBvp", 22).bytes();
-    bytes.resize(bytes.size() - 1);
-    writeBytes(dir / "cut.vnk", bytes);
-    EXPECT_FALSE(loadKnobFile(dir / "cut.vnk", knobs, KnobMask::LastState, &error));
-    EXPECT_NE(error.find("cut.vnk"), std::string::npos) << error;
-    EXPECT_EQ(knobs.value(kTranspose), 11);
-    EXPECT_EQ(knobs.value(kVelocityPlus), -2);
+    // Cut at any byte, inside the second value too: an error, and every Knob
+    // as it was (the saved form before and after is the same).
+    const auto bytes = BlockBuilder(2).number("CBkp", 11).number("CBvp", 22).bytes();
+    const auto whole = fileBytes(dir / "a.vnk");
+    const auto savedForm = [&] {
+        ByteArrayStream out;
+        writeKnobBlock(out, knobs, KnobMask::LastState);
+        return out.takeBytes();
+    };
+    const auto before = savedForm();
+    for (const auto* file : {&bytes, &whole}) {
+        for (std::size_t cut = 1; cut < file->size(); ++cut) {
+            writeBytes(dir / "cut.vnk", std::vector<std::uint8_t>(file->begin(), file->begin() + std::ptrdiff_t(cut)));
+            EXPECT_FALSE(loadKnobFile(dir / "cut.vnk", knobs, KnobMask::LastState, &error)) << cut;
+            EXPECT_NE(error.find("cut.vnk"), std::string::npos) << error;
+            ASSERT_EQ(savedForm(), before) << "cut at " << cut;
+        }
+    }
+    EXPECT_EQ(knobs.value(kTranspose), -1);
 
     EXPECT_TRUE(loadKnobFile(dir / "a.vnk", knobs, KnobMask::LastState));
     EXPECT_EQ(knobs.value(kVelocityPlus), 22);

@@ -7,6 +7,7 @@
 #include "knobs/KnobCatalog.h"
 #include "knobs/KnobTable.h"
 #include "platform/ByteStreams.h"
+#include "knobs/KnobIndex.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,13 +18,13 @@
 namespace ptx::test {
 
 // Knobs of each storage class, used throughout.
-constexpr int kUserPreset = 9;       // 'USER' preset name, instance
-constexpr int kTranspose = 14;       // 'CBkp' -127..127, instance
-constexpr int kVelocityPlus = 15;    // 'CBvp' -127..127, instance
-constexpr int kKeyboardPreset = 62;  // 'KBRD' preset name, instance
-constexpr int kLowestNote = 63;      // 'KBDl' 0..127 default 36, global and song, in 'KBRD'
-constexpr int kSplitPoint = 65;      // 'KBDs' defaults only
-constexpr int kAudition = 79;        // 'AU__' 0..1 default 1, global
+constexpr int kUserPreset = knobIndex("USER");       // preset name, instance
+constexpr int kTranspose = knobIndex("CBkp");       // -127..127, instance
+constexpr int kVelocityPlus = knobIndex("CBvp");    // -127..127, instance
+constexpr int kKeyboardPreset = knobIndex("KBRD");  // preset name, instance
+constexpr int kLowestNote = knobIndex("KBDl");      // 0..127 default 36, global and song, in 'KBRD'
+constexpr int kSplitPoint = knobIndex("KBDs");      // defaults only
+constexpr int kAudition = knobIndex("AU__");        // 0..1 default 1, global
 
 inline std::filesystem::path freshFolder(const std::string& name)
 {

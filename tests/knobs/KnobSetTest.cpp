@@ -5,6 +5,7 @@
 #include "knobs/KnobTable.h"
 #include "knobs/PresetRegistry.h"
 #include "tests/support/AllocationCounter.h"
+#include "knobs/KnobIndex.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -18,11 +19,11 @@ using namespace ptx;
 
 namespace {
 
-constexpr int kTranspose = 14;   // 'CBkp' -127..127, instance
-constexpr int kProgram = 13;     // 'CWpr' 1..128, table default 0
-constexpr int kUserPreset = 9;   // 'USER' preset name
-constexpr int kKeyboardPreset = 62; // 'KBRD' preset name
-constexpr int kLowestNote = 63;  // 'KBDl' 0..127, default 36, global and song
+constexpr int kTranspose = knobIndex("CBkp");   // -127..127, instance
+constexpr int kProgram = knobIndex("CWpr");     // 1..128, table default 0
+constexpr int kUserPreset = knobIndex("USER");   // preset name
+constexpr int kKeyboardPreset = knobIndex("KBRD"); // preset name
+constexpr int kLowestNote = knobIndex("KBDl");  // 0..127, default 36, global and song
 
 // A knob set that records its notifications.
 class RecordingKnobSet : public KnobSet {

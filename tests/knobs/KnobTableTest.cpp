@@ -4,13 +4,19 @@
 // a slip in either shows up as a difference.
 
 #include "knobs/FourCC.h"
+#include "chords/VoicingKnobs.h"
 #include "knobs/KnobCatalog.h"
+#include "knobs/KnobIndex.h"
 #include "knobs/KnobTable.h"
 #include "platform/ByteStreams.h"
+#include "strum/KeyboardKnobs.h"
+#include "strum/StrumKnobs.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -445,4 +451,29 @@ TEST(KnobTable, ChoiceNamesAreAsPublishedOnePerValue)
         EXPECT_EQ(row.choiceNames != nullptr, row.kind == KnobKind::Choice) << row.index;
         EXPECT_EQ(row.itemSource, nullptr);
     }
+}
+
+// The named indices against the table's text, read here line by line
+// rather than through the table's own macro.
+TEST(KnobTable, NamedIndicesAreTheRowsOfTheirCodes)
+{
+    std::ifstream in(std::string(PTX_SOURCE_DIR) + "/knobs/KnobTable.inc");
+    std::map<std::string, int> indexOf;
+    const std::regex row(R"re(^PTX_KNOB\(\s*(\d+),\s*"(.{4})")re");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            indexOf[m[2]] = std::stoi(m[1]);
+    }
+    ASSERT_GT(indexOf.size(), 500u);
+    struct Named {
+        int index;
+        const char* code;
+    };
+    for (const Named& n : {Named{knob::kOutputChannel, "CWch"}, Named{knob::kChordSource, "MPcs"},
+                           Named{knob::kZoneP, "KBp "}, Named{knob::kStringZoneLow, "KBrl"},
+                           Named{knob::kBassStringChannel, "smc5"}, Named{knob::kSplitWideBass, "albs"},
+                           Named{knobIndex("c*on"), "c*on"}, Named{knobIndex("db0 "), "db0 "}})
+        EXPECT_EQ(n.index, indexOf.at(n.code)) << n.code;
+    static_assert(knobIndex("USER") == 9 && knobIndex("CWch") == 12, "the first rows");
 }

@@ -173,6 +173,29 @@ TEST_F(PresetStoreTest, UnknownGroupsAndMembersAreSkipped)
     EXPECT_EQ(registry.changeCount(), 0) << "reading is no change";
 }
 
+TEST_F(PresetStoreTest, OfTwoPresetsWithOneNameTheLaterInTheFileWins)
+{
+    ByteArrayStream file;
+    file.writeInt32(1);
+    file.writeUInt32(fourCC("KBRD"));
+    file.writeInt32(1);
+    file.writeInt32(1);
+    file.writeUInt32(fourCC("KBDl"));
+    file.writeUInt8(0);
+    file.writeInt32(4);
+    for (const auto& [name, lowest] : std::vector<std::pair<const char*, int>>{{"b", 30}, {"a", 31}, {"b", 32}, {"ab", 33}}) {
+        file.writeText(name);
+        file.writeInt32(lowest);
+    }
+    file.writeInt32(0);
+    keyboard.savePreset("aa", knobs);
+    MemoryByteStream in(file.bytes());
+    registry.read(in);
+    EXPECT_EQ(keyboard.names(), (std::vector<std::string>{"a", "aa", "ab", "b"}));
+    keyboard.applyPreset(knobs, "b");
+    EXPECT_EQ(knobs.value(kLowestNote), 32);
+}
+
 TEST_F(PresetStoreTest, HostilePresetsFilesNeverCrash)
 {
     knobs.setValue(kLowestNote, 40);
@@ -180,41 +203,53 @@ TEST_F(PresetStoreTest, HostilePresetsFilesNeverCrash)
     user.savePreset("two", knobs);
     const std::vector<std::uint8_t> valid = fileOf(registry);
 
-    // Cut anywhere (a spread of places and the very end): an error, and no
-    // preset is left half read.
-    std::vector<std::size_t> cuts{valid.size() - 4, valid.size() - 1};
-    for (std::size_t cut = 0; cut < valid.size(); cut += 1 + valid.size() / 150)
-        cuts.push_back(cut);
-    for (std::size_t cut : cuts) {
-        PresetRegistryStore target{catalog};
+    // Cut at every byte: an error, and a library that held presets before
+    // is byte for byte what it was (nothing of the file joins it).
+    PresetRegistryStore target{catalog};
+    KnobSet targetKnobs{catalog, &target};
+    targetKnobs.setValue(kLowestNote, 50);
+    target.find(fourCC("KBRD"))->savePreset("one", targetKnobs);
+    target.find(fourCC("KBRD"))->savePreset("zero", targetKnobs);
+    const std::vector<std::uint8_t> before = fileOf(target);
+    for (std::size_t cut = 0; cut < valid.size(); ++cut) {
         MemoryByteStream in(std::span(valid.data(), cut));
         EXPECT_THROW(target.read(in), StreamError) << cut;
-        const Preset* one = target.find(fourCC("KBRD"))->find("one");
-        if (one != nullptr) {
-            EXPECT_EQ(one->values[0].number, 40) << cut;
-        }
-        if (cut == valid.size() - 4) { // only the end marker is missing
-            EXPECT_NE(target.find(fourCC("USER"))->find("two"), nullptr);
-        }
+        ASSERT_EQ(fileOf(target), before) << "cut at " << cut;
     }
+    MemoryByteStream whole{std::span<const std::uint8_t>(valid)};
+    target.read(whole);
+    EXPECT_EQ(target.find(fourCC("KBRD"))->names(), (std::vector<std::string>{"one", "zero"}));
+    EXPECT_EQ(target.find(fourCC("KBRD"))->find("one")->values[0].number, 40) << "the file's preset replaced ours";
+    EXPECT_NE(target.find(fourCC("USER"))->find("two"), nullptr);
+    // Bytes changed at random: refused, or read into a store that writes
+    // itself out and reads back to the same bytes (nothing half-formed).
     std::mt19937 random(11);
+    int loaded = 0;
     for (int round = 0; round < 150; ++round) {
         std::vector<std::uint8_t> bytes = valid;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             bytes[random() % bytes.size()] = std::uint8_t(random());
-        PresetRegistryStore target{catalog};
+        PresetRegistryStore reader{catalog};
         MemoryByteStream in{std::span<const std::uint8_t>(bytes)};
         try {
-            target.read(in);
+            reader.read(in);
         } catch (const StreamError&) {
+            continue;
         }
+        ++loaded;
+        const std::vector<std::uint8_t> written = fileOf(reader);
+        PresetRegistryStore back{catalog};
+        MemoryByteStream again{std::span<const std::uint8_t>(written)};
+        ASSERT_NO_THROW(back.read(again)) << round;
+        EXPECT_EQ(fileOf(back), written) << round;
     }
+    EXPECT_GT(loaded, 0);
     const auto dir = freshFolder("presets_hostile");
     auto damaged = valid;
     damaged.resize(valid.size() / 2);
     writeBytes(dir / "Presets.vnp", damaged);
-    PresetRegistryStore target{catalog};
+    PresetRegistryStore fromFile{catalog};
     std::string error;
-    EXPECT_FALSE(target.load(dir / "Presets.vnp", &error));
+    EXPECT_FALSE(fromFile.load(dir / "Presets.vnp", &error));
     EXPECT_NE(error.find("Presets.vnp"), std::string::npos);
 }

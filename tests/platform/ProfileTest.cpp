@@ -137,6 +137,36 @@ TEST(Profile, MissingFileIsEmptyAndHugeFileIsCut)
     const Profile p = Profile::load(dir / "huge.ini");
     EXPECT_EQ(p.getInt("General", "First", 0), 1);
     EXPECT_EQ(p.getInt("General", "Late", 0), 0);
+
+    // The line the cap cuts in two is not read as a shorter value.
+    {
+        std::ofstream out(dir / "cut.ini", std::ios::binary);
+        const std::string head = "[General]\n";
+        out << head << std::string(Profile::kMaxFileBytes - head.size() - 8, ';') << "\nCut=123456789\n";
+    }
+    EXPECT_EQ(Profile::load(dir / "cut.ini").getInt("General", "Cut", -1), -1);
+}
+
+TEST(Profile, OverlongLinesAndEntriesPastTheCapAreSkipped)
+{
+    std::string text = "[General]\nLong=" + std::string(Profile::kMaxLineBytes, '7') + "\nShort=7\n";
+    for (std::size_t i = 0; i < Profile::kMaxEntries; ++i)
+        text += "k" + std::to_string(i) + "=1\n";
+    const Profile p = Profile::parse(text);
+    EXPECT_EQ(p.getString("General", "Long"), std::nullopt);
+    EXPECT_EQ(p.getInt("general", "SHORT", 0), 7);
+    EXPECT_EQ(p.getInt("General", "k" + std::to_string(Profile::kMaxEntries - 2), 0), 1);
+    EXPECT_EQ(p.getInt("General", "k" + std::to_string(Profile::kMaxEntries - 1), 0), 0) << "one past the cap";
+}
+
+TEST(Profile, RemovingKeepsTheOtherKeysAndTheirOrder)
+{
+    Profile p = Profile::parse("[A]\nx=1\ny=2\nz=3\n[b]\nx=4\n");
+    EXPECT_TRUE(p.remove("a", "X"));
+    EXPECT_FALSE(p.remove("A", "x"));
+    p.setInt("B", "W", 5);
+    EXPECT_EQ(p.getInt("A", "z", 0), 3);
+    EXPECT_EQ(p.text(), "[A]\ny=2\nz=3\n\n[b]\nx=4\nW=5\n\n");
 }
 
 TEST(Profile, RefusesWhatCannotBeStored)

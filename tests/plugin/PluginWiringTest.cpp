@@ -18,7 +18,12 @@
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
 
+#include "platform/Profile.h"
+#include "realtime/RtTunables.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,7 +119,8 @@ class PluginWiring : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const fs::path user = fs::path(PTX_TEST_TMP) / "wiring-user";
+        // Each test process its own user library: ctest runs them side by side.
+        const fs::path user = fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid()));
         fs::create_directories(user);
         library_ = new RhythmLibrary;
         library_->OpenLibrary({findFactoryDir({}), user / "UserBanks.db"});
@@ -123,6 +129,7 @@ protected:
     {
         delete library_;
         library_ = nullptr;
+        fs::remove_all(fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid())));
     }
 
     // The song state of the example chart, with an output block when given.
@@ -179,6 +186,21 @@ protected:
     ManualClock clock_;
     RtTimer timer_{clock_, RtTimer::Mode::Manual};
 };
+
+TEST_F(PluginWiring, TheProfileSizesTheOutputContexts)
+{
+    PluginSetup setup;
+    setup.link = link_;
+    setup.timer = &timer_;
+    setup.tunables = RtTunables::fromProfile(
+        Profile::parse("[Undocumented]\nMMEBufSizeRt=99999999\nMMEBufSizeIn=777\nMMEBufSizeIIIn=1\nQVBufSizeIn=333\n"));
+    PtxPlugin plugin(&host, library_, prompter_, setup);
+    const ContextCapacities port = plugin.output()->context().capacities();
+    EXPECT_EQ(port.ring, 65536) << "clamped to its most";
+    EXPECT_EQ(port.events, 777);
+    EXPECT_EQ(port.sideEvents, 2) << "clamped to its least";
+    EXPECT_EQ(plugin.output()->hostMidiContext().capacities().events, 333);
+}
 
 TEST_F(PluginWiring, StrumsOfTheChartReachTheChosenPort)
 {

@@ -3,6 +3,8 @@
 
 #include "song/SongFiles.h"
 
+#include "platform/ByteStreams.h"
+#include "song/ChartData.h"
 #include "song/SongFormat.h"
 #include "tests/song/SongTestSupport.h"
 
@@ -56,44 +58,55 @@ TEST_F(SongFilesTest, ChartFileRoundTrip)
     EXPECT_EQ(fileBytes(again), fileBytes(path));
 }
 
-TEST_F(SongFilesTest, ChartLoadClearsTheChartFirst)
+std::vector<std::uint8_t> chartBytes(const ChartData& chart)
+{
+    ByteArrayStream out;
+    chart.writeChartSection(out);
+    chart.writePatternTrack(out);
+    return out.takeBytes();
+}
+
+TEST_F(SongFilesTest, AChartFileThatCannotBeReadChangesNothing)
 {
     const auto empty = dir / "empty.cht";
     writeBytes(empty, {});
-    const auto damaged = dir / "damaged.cht";
-    ASSERT_TRUE(saveChartFile(damaged, source.chart));
-    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
-
     struct Case {
         std::filesystem::path path;
         bool loads;
     };
-    for (const Case& c : {Case{empty, true}, Case{dir / "missing.cht", false}, Case{{}, false}, Case{dir, false},
-                          Case{damaged, false}}) {
+    for (const Case& c : {Case{empty, true}, Case{dir / "missing.cht", false}, Case{{}, false}, Case{dir, false}}) {
         SCOPED_TRACE(c.path);
         SongHolder target;
         test::fillRichChart(target.chart);
+        const std::vector<std::uint8_t> before = chartBytes(target.chart);
         EXPECT_EQ(loadChartFile(c.path, target.chart, &test::factoryLibrary(), target.prompter), c.loads);
-        if (c.path != damaged) {
+        if (c.loads) { // the empty file: an empty chart
             EXPECT_EQ(target.chart.songLength(), kClearedSongLength);
             EXPECT_TRUE(target.chart.patterns().empty());
             EXPECT_EQ(target.chart.settings(), ChartSettings{});
+        } else {
+            EXPECT_EQ(chartBytes(target.chart), before);
         }
     }
 }
 
-TEST_F(SongFilesTest, DamagedChartKeepsTheChordsReadBeforeTheDamage)
+TEST_F(SongFilesTest, AChartFileCutAtAnyByteChangesNothing)
 {
-    const auto path = dir / "damaged.cht";
+    const auto path = dir / "whole.cht";
     ASSERT_TRUE(saveChartFile(path, source.chart));
-    std::vector<std::uint8_t> bytes = fileBytes(path);
-    bytes.resize(bytes.size() - 10); // inside the pattern track's settings texts
-    writeBytes(path, bytes);
-
+    const std::vector<std::uint8_t> whole = fileBytes(path);
     SongHolder target;
-    EXPECT_FALSE(loadChartFile(path, target.chart, &test::factoryLibrary(), target.prompter));
-    EXPECT_EQ(target.chart.chords().size(), source.chart.chords().size());
-    EXPECT_TRUE(target.chart.patterns().empty());
+    test::fillRichChart(target.chart);
+    target.chart.setSongLength(7); // unlike the file's chart
+    const std::vector<std::uint8_t> before = chartBytes(target.chart);
+    const auto cutPath = dir / "cut.cht";
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+        writeBytes(cutPath, std::span(whole.data(), cut));
+        EXPECT_FALSE(loadChartFile(cutPath, target.chart, &test::factoryLibrary(), target.prompter)) << cut;
+        ASSERT_EQ(chartBytes(target.chart), before) << "cut at " << cut;
+    }
+    ASSERT_TRUE(loadChartFile(path, target.chart, &test::factoryLibrary(), target.prompter));
+    EXPECT_EQ(chartBytes(target.chart), chartBytes(source.chart));
 }
 
 TEST_F(SongFilesTest, SongFileRoundTripAndFailures)

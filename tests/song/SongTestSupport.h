@@ -12,6 +12,7 @@
 #include "song/ChartData.h"
 #include "song/SongState.h"
 #include "strum/Pattern.h"
+#include "knobs/KnobIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace ptx::test {
 inline constexpr std::int32_t kFactoryPatternA = 101;
 inline constexpr std::int32_t kFactoryPatternB = 102;
 inline constexpr std::int32_t kAbsentFactoryPattern = 99998;
-inline constexpr int kChordNotesVelocityKnob = 73; // CHmv
+inline constexpr int kChordNotesVelocityKnob = knobIndex("CHmv");
 
 // An empty folder for the running test.
 inline std::filesystem::path songScratchDir()

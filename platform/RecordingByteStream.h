@@ -1,6 +1,6 @@
 #pragma once
 // RecordingByteStream: reads through to another stream and keeps a copy of
-// every byte it passed on. The song and chart readers read an item through
+// every byte it passed on. The song, chart and knob file readers read an item through
 // it into a stand-in, and once the item was read whole, apply the very same
 // bytes to the real object — so a damaged stream never leaves an item half
 // replaced. Writing through it is an error. [ui]
