@@ -4,6 +4,7 @@
 
 #include "editor/qt/ParametersContainer.h"
 #include "editor/qt/VoiceBalanceGraphWidget.h"
+#include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "knobs/VoiceBalanceGraph.h"
 
@@ -76,17 +77,17 @@ void KnobChangeReachesItsControl(benchmark::State& state, const char* tab, int k
         benchmark::DoNotOptimize(edit->text());
     }
 }
-BENCHMARK_CAPTURE(KnobChangeReachesItsControl, Arpeggiation_ARrt, "Arpeggiation", 25, 12025)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(KnobChangeReachesItsControl, Main_KBDl, "Main", 63, 10063)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(KnobChangeReachesItsControl, Arpeggiation_ARrt, "Arpeggiation", knobIndex("ARrt"), 12025)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(KnobChangeReachesItsControl, Main_KBDl, "Main", knobIndex("KBDl"), 10063)->Unit(benchmark::kMicrosecond);
 
 // The graph's picture as its paint event makes it: the shapes, rasterised.
 void GraphRepaint(benchmark::State& state)
 {
     app();
     KnobSet knobs;
-    knobs.setValue(44, 1);  // the additional point: the strum curves twice
-    knobs.setValue(54, 1);  // slow strums
-    knobs.setValue(58, 1);  // single strings
+    knobs.setValue(knobIndex("VB1_"), 1); // the additional point: the strum curves twice
+    knobs.setValue(knobIndex("VSs_"), 1); // slow strums
+    knobs.setValue(knobIndex("VRr_"), 1); // single strings
     VoiceBalanceGraph graph(knobs);
     graph.showStroke(VoiceBalanceGraph::kNormal, true);
     for (int string = 0; string < 6; ++string)

@@ -22,6 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of the running test's own: CTest runs the cases as parallel
+// processes, and a chart file shared by two of them is drawn with the other's
+// length.
+fs::path testFolder()
+{
+    return fs::path(PTX_TEST_TMP) / "draw" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 void guiApp()
 {
     static int argc = 1;
@@ -35,7 +43,7 @@ void guiApp()
 }
 
 struct Drawn {
-    fs::path dir = fs::path(PTX_TEST_TMP) / "draw";
+    fs::path dir = testFolder();
     fs::path chart = dir / "four.cht";
     ScriptedPrompter prompter;
     SongEngine engine{nullptr, prompter};
@@ -112,7 +120,7 @@ TEST(DrawProgram, APdfOfA4Pages)
 TEST(DrawProgram, APanelWithItsTabsAndTheGraphsBars)
 {
     guiApp();
-    const fs::path dir = fs::path(PTX_TEST_TMP) / "draw";
+    const fs::path dir = testFolder();
     fs::create_directories(dir);
     const fs::path png = dir / "velocity.png";
     const auto run = test::runProgram(PTX_DRAW_PATH,

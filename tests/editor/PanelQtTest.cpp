@@ -9,6 +9,7 @@
 #include "editor/qt/ParametersContainer.h"
 #include "knobs/ControlIds.h"
 #include "knobs/FourCC.h"
+#include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "knobs/PresetRegistryStore.h"
 #include "knobs/VoiceBalanceGraph.h"
@@ -54,10 +55,10 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-constexpr int kStrumSpeedOn = 24; // 'AR__'
-constexpr int kStrumSpeed = 25;   // 'ARrt' 0..150, on Arpeggiation with a trackbar and an edit
-constexpr int kLowestNote = 63;   // 'KBDl', a note Knob on Main
-constexpr int kUserPreset = 9;
+constexpr int kStrumSpeedOn = knobIndex("AR__");
+constexpr int kStrumSpeed = knobIndex("ARrt"); // 0..150, on Arpeggiation with a trackbar and an edit
+constexpr int kLowestNote = knobIndex("KBDl"); // a note Knob on Main
+constexpr int kUserPreset = knobIndex("USER");
 
 struct Editor {
     PresetRegistryStore* presets;

@@ -3,6 +3,7 @@
 // the preset combos and buttons shared by instances, and the container's tabs.
 
 #include "knobs/FourCC.h"
+#include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "knobs/KnobTable.h"
 #include "knobs/PanelModel.h"
@@ -17,11 +18,11 @@
 namespace ptx {
 namespace {
 
-constexpr int kStrumSpeedOn = 24; // 'AR__' switch 0x80
-constexpr int kStrumSpeed = 25;   // 'ARrt' 0..150
-constexpr int kLowestNote = 63;   // 'KBDl' note Knob, default 36
-constexpr int kUserPreset = 9;
-constexpr int kKeyboardPreset = 62;
+constexpr int kStrumSpeedOn = knobIndex("AR__"); // switch 0x80
+constexpr int kStrumSpeed = knobIndex("ARrt"); // 0..150
+constexpr int kLowestNote = knobIndex("KBDl"); // note Knob, default 36
+constexpr int kUserPreset = knobIndex("USER");
+constexpr int kKeyboardPreset = knobIndex("KBRD");
 
 // Questions asked by the preset buttons, answered by the test later.
 struct Questions {
