@@ -4,7 +4,8 @@
 # qtractor are there for their plug-in scanners, which the tests run against
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
-# pictures; DejaVu is the chart's font.
+# pictures, and xclip reads what it put on the clipboard; DejaVu is the
+# chart's font.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -15,7 +16,7 @@ packages=(
   pkg-config libjack-jackd2-dev jackd2
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool xclip imagemagick x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

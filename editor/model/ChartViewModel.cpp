@@ -343,7 +343,8 @@ Effects ChartViewModel::keyDown(const KeyPress& k)
     }
     case Key::Enter:
     case Key::Backslash:
-        return handled(); // they act on release
+        releaseActs_ = k.key; // they act on the release of this press
+        return handled();
     default:
         return none;
     }
@@ -365,7 +366,12 @@ Effects ChartViewModel::keyUp(const KeyPress& k)
         }
         return fx;
     }
-    if (locked_)
+    // A release whose press went elsewhere (the Enter that chose an item of
+    // a menu, which then closed) does nothing here.
+    const bool pressedHere = releaseActs_ == k.key;
+    if (k.key == Key::Enter || k.key == Key::Backslash)
+        releaseActs_.reset();
+    if (locked_ || !pressedHere)
         return fx;
     if (k.key == Key::Enter) {
         fx.handled = true;

@@ -240,6 +240,7 @@ private:
     bool hostPlaying_ = false;
     bool oHeld_ = false;            // O pressed on a chord: the release steps forward
     std::optional<KeyPress> holder_; // the key whose release ends the held chord audition
+    std::optional<Key> releaseActs_;  // Enter or \ pressed in the view: its release opens the menu
     std::optional<ChartPosition> resizeTarget(Point p) const;
     std::vector<ChartPosition> dragSelection(ChartPosition pressed, bool track) const;
 
