@@ -30,12 +30,12 @@ std::int64_t AudioDriver::blocksFor(std::int64_t micros, AudioFormat format) noe
     return static_cast<std::int64_t>(std::ceil(frames / format.blockSize));
 }
 
-void AudioDriver::start(std::int64_t blocks)
+void AudioDriver::start(std::int64_t blocks, std::int64_t firstMicros)
 {
     wait();
     if (capture_ != nullptr)
         capture_->reserveFrames(static_cast<std::size_t>(blocks * format_.blockSize));
-    thread_ = std::thread([this, blocks] { run(blocks); });
+    thread_ = std::thread([this, blocks, firstMicros] { run(blocks, firstMicros); });
 }
 
 void AudioDriver::wait()
@@ -66,10 +66,11 @@ void AudioDriver::processBlock(std::int64_t micros)
         songFrame_ += format_.blockSize;
 }
 
-void AudioDriver::run(std::int64_t blocks)
+void AudioDriver::run(std::int64_t blocks, std::int64_t firstMicros)
 {
     raiseToRealtimePriority(kPriority);
-    const std::int64_t start = nowMicros();
+    const std::int64_t now = nowMicros();
+    const std::int64_t start = firstMicros > 0 && firstMicros <= now ? firstMicros : now;
     for (std::int64_t k = 0; k < blocks; ++k) {
         // Deadlines from the start: rounding never accumulates.
         const auto deadline =

@@ -28,8 +28,10 @@ public:
     AudioDriver(const AudioDriver&) = delete;
     AudioDriver& operator=(const AudioDriver&) = delete;
 
-    // [ui] Runs `blocks` blocks from now on.
-    void start(std::int64_t blocks);
+    // [ui] Runs `blocks` blocks from now on; with `firstMicros` (host clock,
+    // not in the future) the blocks are timed from then, so a block starts
+    // exactly where the transport did, as a sequencer's first rolling block.
+    void start(std::int64_t blocks, std::int64_t firstMicros = 0);
     // [ui] Returns when every block ran.
     void wait();
 
@@ -42,7 +44,7 @@ public:
     static constexpr int kPriority = 70; // below the task thread, as the host's MIDI timing comes first
 
 private:
-    void run(std::int64_t blocks);
+    void run(std::int64_t blocks, std::int64_t firstMicros);
     void processBlock(std::int64_t micros);
 
     PluginLoader& plugin_;

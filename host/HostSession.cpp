@@ -9,6 +9,7 @@
 #include "host/HostPorts.h"
 #include "host/HostTaskThread.h"
 #include "host/HostTransport.h"
+#include "host/ProgressLine.h"
 #include "host/RecordingPort.h"
 #include "host/WavWriter.h"
 #include "platform/AtomicFile.h"
@@ -25,6 +26,8 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace ptx::host {
 
@@ -59,12 +62,21 @@ void runSlice(AudioDriver& audio, std::int64_t micros, AudioFormat format)
     audio.wait();
 }
 
+// Waits until `until` on the host clock, showing the progress meanwhile.
+void waitShowing(std::int64_t until, const HostTransport& transport, ProgressLine& progress)
+{
+    for (std::int64_t now = nowMicros(); now < until; now = nowMicros()) {
+        progress.show(transport, now);
+        sleepUntilMicros(std::min(until, now + ProgressLine::kPeriodMicros));
+    }
+}
+
 // The run with a followed transport (JACK): plays while the source rolls,
 // until `bars` bars of rolling; with `follow` also ends when the source
 // stops after it rolled, else gives up after standing `waitSeconds` still.
 // Takes a tempo the source announces. Returns the moment it first rolled.
 std::int64_t playFollowing(const SessionOptions& options, HostMeter meter, HostTransport& transport,
-                           TransportSource& source, AudioDriver& audio, std::ostream& log)
+                           TransportSource& source, AudioDriver& audio, std::ostream& log, ProgressLine& progress)
 {
     const std::int64_t wait = std::int64_t{options.waitSeconds} * 1000000;
     std::int64_t stillSince = nowMicros();
@@ -91,6 +103,7 @@ std::int64_t playFollowing(const SessionOptions& options, HostMeter meter, HostT
             log << "plektora-host: the JACK transport stood still for " << options.waitSeconds << " s\n";
             break;
         }
+        progress.show(transport, now);
         runSlice(audio, playing ? std::min(left, kFollowSliceMicros) : kFollowSliceMicros, options.format);
     }
     return origin;
@@ -130,11 +143,18 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
     HostTaskThread task(transport);
     HostPorts ports;
     RecordingPort* recorder = nullptr;
-    if (!options.record.empty()) {
+    std::unique_ptr<RecordingPort> hostMidiRecorder; // --host-midi records what the host takes, not a port
+    if (!options.record.empty() && options.hostMidi) {
+        hostMidiRecorder = std::make_unique<RecordingPort>();
+        recorder = hostMidiRecorder.get();
+    } else if (!options.record.empty()) {
         auto port = std::make_unique<RecordingPort>();
         recorder = port.get();
         ports.add(std::move(port));
     }
+    std::unique_ptr<HostMidiInput> hostMidi;
+    if (options.hostMidi)
+        hostMidi = std::make_unique<HostMidiInput>(hostMidiRecorder.get(), options.format.sampleRate);
     TransportSource* followed = nullptr;
 #ifdef PTX_HOST_WITH_JACK
     if (jack) {
@@ -152,7 +172,8 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         std::vector<std::unique_ptr<PluginLoader>> instances;
         std::vector<PluginLoader*> shown;
         for (int i = 0; i < std::max(1, options.instances); ++i) {
-            instances.push_back(std::make_unique<PluginLoader>(options.plugin, transport, options.format));
+            instances.push_back(
+                std::make_unique<PluginLoader>(options.plugin, transport, options.format, hostMidi.get()));
             PluginLoader& instance = *instances.back();
             instance.open();
             instance.resume();
@@ -161,6 +182,7 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
             shown.push_back(&instance);
         }
         PluginLoader& plugin = *instances.front();
+        ProgressLine progress(log, options.progress || isatty(STDERR_FILENO) != 0, options.bars);
 #ifdef PTX_HOST_WITH_X11
         std::unique_ptr<EditorWindows> windows;
         if (options.gui) {
@@ -186,23 +208,27 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
                 // recording counts from their opening.
                 const std::int64_t opened = nowMicros();
                 if (recorder != nullptr)
-                    recorder->setOrigin(opened);
+                    recorder->setOrigin(hostMidi ? 0 : opened);
                 windows->run([&] { return nowMicros() >= opened + std::int64_t{options.startSeconds} * 1000000; });
             }
             const std::int64_t origin = transport.start();
             if (recorder != nullptr && !(windows != nullptr && options.startSeconds > 0))
-                recorder->setOrigin(origin);
+                recorder->setOrigin(hostMidi ? 0 : origin); // host MIDI is recorded in song time
             const std::int64_t blocks = AudioDriver::blocksFor(total, options.format);
-            audio.start(blocks);
+            audio.start(blocks, origin);
             if (windows != nullptr) {
                 // The tail plays with the editors still open; a closed window ends it all.
-                windows->run([&] { return nowMicros() >= origin + play; });
+                windows->run([&] {
+                    progress.show(transport, nowMicros());
+                    return nowMicros() >= origin + play;
+                });
                 transport.stop();
                 windows->run([&] { return audio.blocksDone() >= blocks; });
             } else {
-                sleepUntilMicros(origin + play);
+                waitShowing(origin + play, transport, progress);
                 transport.stop();
             }
+            progress.show(transport, nowMicros());
         } else {
             // Followed from here on, once the plug-in is ready for the events.
             transport.follow(followed);
@@ -210,15 +236,17 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
                 followed->locate(0);
                 followed->start();
             }
-            const std::int64_t origin = playFollowing(options, song.meter, transport, *followed, audio, log);
+            const std::int64_t origin =
+                playFollowing(options, song.meter, transport, *followed, audio, log, progress);
             if (recorder != nullptr)
-                recorder->setOrigin(origin);
+                recorder->setOrigin(hostMidi ? 0 : origin);
             if (!options.follow)
                 followed->stop();
             transport.detach();
             runSlice(audio, std::int64_t{options.tailMillis} * 1000, options.format);
         }
         audio.wait();
+        progress.finish();
         result.blocksProcessed = audio.blocksDone();
         windows.reset(); // the editors close before their instances
         if (!options.saveSong.empty()) {
@@ -241,8 +269,12 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
     }
     for (std::size_t i = 0; i < ports.size(); ++i)
         result.messagesDropped += ports.port(i).dropped();
-    if (!options.audio.empty())
+    if (hostMidi)
+        result.hostMidi = hostMidi->counts();
+    if (!options.audio.empty()) {
         wav.write(options.audio);
+        result.silentAudio = wav.silent();
+    }
     return result;
 }
 

@@ -10,11 +10,17 @@
 //
 // With `gui` every instance's editor is shown in a window of its own while
 // the session plays (EditorWindows.h); closing a window ends the session.
+//
+// With `hostMidi` the host takes the plug-in's MIDI as a DAW does
+// (audioMasterProcessEvents inside each audio block) and, with `record`,
+// records that instead of a MIDI port: each event at its song frame.
+//
 // With `jack` the transport follows JACK transport instead (see
 // playFollowing in the source): the run locates JACK transport to 0 and
 // starts it (or, with `follow`, waits for another program to), plays while
 // it rolls, and ends after `bars` bars of rolling.
 
+#include "host/HostMidiInput.h"
 #include "host/PluginLoader.h"
 #include "host/SongSource.h"
 
@@ -48,6 +54,8 @@ struct SessionOptions {
     std::int32_t instances = 1;       // plug-in instances; the first one gets the audio blocks
     std::int32_t cycles = 0;          // with gui: editor open/close cycles before playing
     std::int32_t startSeconds = 0;    // with gui: seconds the editors stay open before the transport starts
+    bool hostMidi = false;            // take the plug-in's MIDI through audioMasterProcessEvents
+    bool progress = false;            // the progress line even when stderr is no terminal
     std::filesystem::path saveSong;   // the first instance's song state, written when the session ends
 };
 
@@ -57,6 +65,8 @@ struct SessionResult {
     std::uint64_t messagesDropped = 0;
     std::int64_t blocksProcessed = 0;
     std::int32_t tempoMilli = 0;
+    HostMidiInput::Counts hostMidi;   // with hostMidi: the lists the plug-in handed over
+    bool silentAudio = false;         // with audio: every sample was 0
 };
 
 // Throws PluginLoadError when the plug-in does not start, std::runtime_error

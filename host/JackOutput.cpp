@@ -37,7 +37,9 @@ JackOutput::JackOutput(const std::string& clientName)
     jack_status_t status{};
     client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     if (client_ == nullptr)
-        throw std::runtime_error("no JACK server answers (status " + std::to_string(static_cast<int>(status)) + ")");
+        throw std::runtime_error("no JACK server answers (status " + std::to_string(static_cast<int>(status)) +
+                                 "): start one first, e.g. `jackd -d dummy &` (no sound card needed) or your own "
+                                 "JACK set-up (qjackctl, or pw-jack with PipeWire), then run this again");
     port_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     clockOffset_ = static_cast<std::int64_t>(jack_get_time()) - nowMicros();
     if (port_ == nullptr || jack_set_process_callback(client_, &onProcess, this) != 0 || jack_activate(client_) != 0) {

@@ -1,6 +1,7 @@
 #include "host/PluginLoader.h"
 
 #include "host/HostClock.h"
+#include "host/HostMidiInput.h"
 #include "host/HostTransport.h"
 #include "plugin/vst2/Opcodes.h"
 
@@ -23,6 +24,7 @@ std::atomic<int> loaders{0};
 // The block being processed on this thread, if any: audioMasterGetTime
 // answers it so the plug-in sees the position its block starts at.
 thread_local const vst2::VstTimeInfo* blockTime = nullptr;
+thread_local std::int32_t blockFrames = 0;
 thread_local vst2::VstTimeInfo nowTime;
 
 } // namespace
@@ -49,8 +51,9 @@ vst2::VstTimeInfo timeInfoAt(const HostTransport& transport, std::int64_t micros
     return t;
 }
 
-PluginLoader::PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format)
-    : transport_(transport), format_(format)
+PluginLoader::PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format,
+                           HostMidiInput* hostMidi)
+    : transport_(transport), format_(format), hostMidi_(hostMidi)
 {
     PluginLoader* expected = nullptr;
     if (!callbackTarget.compare_exchange_strong(expected, this) && &expected->transport_ != &transport)
@@ -146,9 +149,11 @@ void PluginLoader::close()
 void PluginLoader::processReplacing(float** outputs, std::int32_t frames, const vst2::VstTimeInfo& time) noexcept
 {
     blockTime = &time;
+    blockFrames = frames;
     if (effect_->processReplacing != nullptr)
         effect_->processReplacing(effect_, nullptr, outputs, frames);
     blockTime = nullptr;
+    ++blocks_;
 }
 
 std::intptr_t PluginLoader::answer(std::int32_t opcode, void* ptr)
@@ -161,6 +166,13 @@ std::intptr_t PluginLoader::answer(std::int32_t opcode, void* ptr)
             return reinterpret_cast<std::intptr_t>(blockTime);
         nowTime = timeInfoAt(transport_, nowMicros(), 0, format_.sampleRate);
         return reinterpret_cast<std::intptr_t>(&nowTime);
+    case audioMasterCanDo: return canDo(static_cast<const char*>(ptr));
+    case audioMasterProcessEvents:
+        // Only inside a block: its song frame places the events.
+        if (hostMidi_ == nullptr || ptr == nullptr || blockTime == nullptr)
+            return 0;
+        hostMidi_->receive(*static_cast<const VstEvents*>(ptr), blockTime->samplePos, blockFrames, blocks_);
+        return 1;
     case audioMasterGetSampleRate: return static_cast<std::intptr_t>(format_.sampleRate);
     case audioMasterGetBlockSize: return format_.blockSize;
     case audioMasterGetProductString:
@@ -171,6 +183,15 @@ std::intptr_t PluginLoader::answer(std::int32_t opcode, void* ptr)
         return 1;
     default: return 0;
     }
+}
+
+std::intptr_t PluginLoader::canDo(const char* text) const noexcept
+{
+    if (text == nullptr)
+        return 0;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "receiveVstEvents") == 0)
+        return hostMidi_ != nullptr ? 1 : -1;
+    return 0;
 }
 
 std::intptr_t PluginLoader::hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t,

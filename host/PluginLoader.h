@@ -7,10 +7,14 @@
 // The host callback answers what the plug-in asks of a host:
 // audioMasterVersion 2400, audioMasterGetTime (the time info of the block
 // being processed, else the transport now), the sample rate and block size,
-// the product string "plektora-host"; everything else 0. The callback has
-// no context argument for its first call (the effect does not exist yet):
-// the loaders of one session (several instances of a plug-in share its
-// transport and format) answer through the first of them.
+// the product string "plektora-host"; with a HostMidiInput (--host-midi)
+// canDo "receiveVstMidiEvent" and "receiveVstEvents" answer 1 and
+// audioMasterProcessEvents hands the plug-in's MIDI to it (without one the
+// two canDo answer -1 and the events are refused); everything else 0. The
+// callback has no context argument for its first call (the effect does not
+// exist yet): the loaders of one session (several instances of a plug-in
+// share its transport, format and MIDI input) answer through the first of
+// them.
 
 #include "plugin/vst2/AEffect.h"
 #include "plugin/vst2/TimeInfo.h"
@@ -24,6 +28,7 @@
 
 namespace ptx::host {
 
+class HostMidiInput;
 class HostTransport;
 
 // A plug-in that could not be loaded, with the reason for the user.
@@ -47,7 +52,8 @@ public:
     // [ui] Loads the plug-in and calls its entry point. Throws
     // PluginLoadError when the file does not load, has no entry point, the
     // entry point refuses (answers null) or the record is no VST 2 effect.
-    PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format);
+    PluginLoader(const std::filesystem::path& path, HostTransport& transport, AudioFormat format,
+                 HostMidiInput* hostMidi = nullptr);
     // [ui] effClose when still open, then unloads.
     ~PluginLoader();
     PluginLoader(const PluginLoader&) = delete;
@@ -84,9 +90,12 @@ private:
                                       std::intptr_t value, void* ptr, float opt);
     std::intptr_t answer(std::int32_t opcode, void* ptr);
     void release() noexcept;
+    std::intptr_t canDo(const char* text) const noexcept;
 
     HostTransport& transport_;
     AudioFormat format_;
+    HostMidiInput* hostMidi_;
+    std::int64_t blocks_ = 0; // audio blocks processed (the audio thread's count)
     void* library_ = nullptr;
     vst2::AEffect* effect_ = nullptr;
     bool opened_ = false;

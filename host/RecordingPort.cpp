@@ -17,12 +17,17 @@ bool RecordingPort::send(std::uint32_t message, std::int64_t dueMicros) noexcept
 {
     const std::int64_t arrival = nowMicros();
     const std::int64_t now = dueMicros == kNow ? arrival : std::clamp(dueMicros, arrival - kDelayMicros, arrival);
+    return record(message, now);
+}
+
+bool RecordingPort::record(std::uint32_t message, std::int64_t micros) noexcept
+{
     const std::size_t slot = next_.fetch_add(1, std::memory_order_acq_rel);
     if (slot >= capacity_) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    slots_[slot] = Entry{now, message};
+    slots_[slot] = Entry{micros, message};
     return true;
 }
 

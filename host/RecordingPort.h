@@ -45,6 +45,11 @@ public:
     // [rt]
     bool send(std::uint32_t message, std::int64_t dueMicros) noexcept override;
 
+    // [rt] Records a message at `micros` as it is, without the port's delay
+    // rule: for messages whose moment is known exactly (the host MIDI
+    // output's song frames). False when the storage is full.
+    bool record(std::uint32_t message, std::int64_t micros) noexcept;
+
     // [ui] After the senders stopped: the messages in the order they arrived.
     std::vector<Entry> entries() const;
     // [ui] The recording as a file at `tempoMilli` (1/1000 bpm) and `meter`.

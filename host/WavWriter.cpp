@@ -77,4 +77,9 @@ void WavWriter::write(const std::filesystem::path& path) const
     writeFileAtomically(path, data);
 }
 
+bool WavWriter::silent() const noexcept
+{
+    return std::all_of(samples_.begin(), samples_.end(), [](std::int16_t s) { return s == 0; });
+}
+
 } // namespace ptx::host

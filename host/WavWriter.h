@@ -24,6 +24,8 @@ public:
     std::vector<std::uint8_t> bytes() const;
 
     void reserveFrames(std::size_t frames) { samples_.reserve(frames * 2); }
+    // [ui] Whether every sample so far is 0.
+    bool silent() const noexcept;
 
 private:
     std::int32_t sampleRate_;

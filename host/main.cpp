@@ -83,14 +83,22 @@ int main(int argc, char** argv)
                    "With --gui: seconds the editors stay open with the transport stopped before it starts (the "
                    "recording then counts from the editors' opening)")
         ->check(CLI::Range(0, 3600))->needs(guiFlag);
+    app.add_flag("--host-midi", options.hostMidi,
+                 "Take the plug-in's MIDI as a DAW does (audioMasterProcessEvents in each audio block); with "
+                 "--record, record that instead of a MIDI port");
+    app.add_flag("--progress", options.progress,
+                 "Show the progress line (bar, time, rolling) on stderr even when it is no terminal");
     CLI11_PARSE(app, argc, argv);
 
     options.format.sampleRate = static_cast<float>(rate);
     options.plugin = plugin.empty() ? defaultPlugin() : std::filesystem::path(plugin);
     if (!song.empty() || !chart.empty())
         options.song = ptx::host::SongRequest{song, chart, assignments};
-    else if (!assignments.empty()) {
-        std::cerr << "plektora-host: --set needs --song or --chart\n";
+    else if (!options.gui) {
+        // Without a song the plug-in would play its empty start-up chart:
+        // silence for the whole run. With the editor open, the user writes one.
+        std::cerr << "plektora-host: no song to play: give --song FILE (.ptx) or --chart FILE (.txt, .cht), "
+                     "e.g. --chart examples/wagon-road.txt\n";
         return 2;
     }
     try {
@@ -101,6 +109,18 @@ int main(int argc, char** argv)
                       << "\n";
         if (result.messagesDropped > 0)
             std::cerr << "plektora-host: " << result.messagesDropped << " messages could not be sent\n";
+        if (options.hostMidi) {
+            const auto& m = result.hostMidi;
+            std::cerr << "plektora-host: host MIDI: " << m.events << " events in " << m.lists << " lists of "
+                      << result.blocksProcessed << " blocks; unsorted lists " << m.unsorted
+                      << ", events outside their block " << m.outOfBlock << ", second lists in a block "
+                      << m.extraLists << "\n";
+        }
+        if (result.silentAudio)
+            std::cerr << "plektora-host: " << options.audio.string()
+                      << " is silent: the plug-in sends MIDI (to a MIDI port or the host MIDI output) and makes "
+                         "no sound of its own. For the song as audio use `plektora render SONG --audio FILE.wav`; "
+                         "to hear it live, play the MIDI on a synthesizer (--jack --connect PORT)\n";
         return 0;
     } catch (const ptx::host::PluginLoadError& error) {
         std::cerr << "plektora-host: " << error.what() << "\n";

@@ -22,15 +22,15 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool endsWithNoCase(std::string_view text, std::string_view suffix) noexcept
+bool sameNoCase(char a, char b) noexcept
 {
-    if (suffix.size() > text.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+std::string_view fileNameOf(std::string_view path) noexcept
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -54,10 +54,54 @@ std::vector<std::string> acceptedHostNames(const Profile& profile)
     return names.empty() ? splitHostNames(kDefaultHostNames) : names;
 }
 
+bool globMatches(std::string_view pattern, std::string_view text) noexcept
+{
+    // Iterative matching with one backtrack point (the last '*'): linear in
+    // practice, never exponential, whatever the profile holds.
+    std::size_t p = 0, t = 0;
+    std::size_t starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == '?' ? text[t] != '/' : sameNoCase(pattern[p], text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos && text[starT] != '/') {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 bool hostAccepted(std::string_view path, std::span<const std::string> names) noexcept
 {
-    return std::any_of(names.begin(), names.end(),
-                       [path](const std::string& name) { return endsWithNoCase(path, name); });
+    const std::string_view file = fileNameOf(path);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        if (globMatches(name, file))
+            return true;
+        // A suffix of the full path: only suffixes that start inside the
+        // file name or at a folder can match a pattern without '/', but a
+        // pattern may name folders too ("lib/ardour7/luasession").
+        for (std::size_t start = path.size(); start-- > 0;)
+            if (globMatches(name, path.substr(start)))
+                return true;
+        return false;
+    });
+}
+
+std::string refusedHostText(std::string_view path, std::string_view profilePath)
+{
+    const std::string_view file = fileNameOf(path);
+    return "Plektora: refused to start in \"" + std::string(file.empty() ? "(unknown program)" : file) + "\" (" +
+           std::string(path) + "); to accept it, add its name or a pattern such as \"" + std::string(file) +
+           "\" to HostNames in the [Undocumented] section of " + std::string(profilePath) +
+           " (a ';'-separated list replacing the default " + std::string(kDefaultHostNames) + ")";
 }
 
 std::string hostExecutablePath()

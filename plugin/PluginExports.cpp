@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,6 +129,7 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     setup.instruments = &processInstruments();
     setup.presets = &PresetRegistryStore::process();
     setup.stripStep = profile.tunable(kStripHoleStep);
+    setup.startSong = profile.getString(Profile::kUndocumented, "StartSong", "");
     // Hosts may exit without closing their instances. The timer thread
     // would then go on dispatching them while the process-wide objects they
     // read (Knob catalogue, host link, preset registry — all set up by now)
@@ -151,6 +153,24 @@ PluginSetup processSetup(const Profile& profile, Prompter& prompter, RhythmLibra
     return setup;
 }
 
+// The refusal's detail for the user who wonders why nothing loads: on
+// stderr, and appended to the log in the user data folder.
+void reportRefusedHost(const std::string& path)
+{
+    const std::string text = refusedHostText(path, Profile::defaultPath().string());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    try {
+        const std::filesystem::path folder = userDataDir(processEnvironment);
+        std::filesystem::create_directories(folder);
+        if (std::FILE* log = std::fopen((folder / "Plektora.log").c_str(), "a")) {
+            std::fprintf(log, "%s\n", text.c_str());
+            std::fclose(log);
+        }
+    } catch (const std::exception&) {
+        // No log folder: stderr has said it.
+    }
+}
+
 vst2::AEffect* exportedMain(vst2::HostCallback host) noexcept
 {
     try {
@@ -158,8 +178,12 @@ vst2::AEffect* exportedMain(vst2::HostCallback host) noexcept
         const Profile profile = readProfile();
         const std::vector<std::string> names = acceptedHostNames(profile);
         // Nothing of the process is set up for a host that is refused.
-        if (host == nullptr || !hostAccepted(path, names))
-            return pluginMain(host, {path, names, processPrompter(), nullptr});
+        if (host == nullptr || !hostAccepted(path, names)) {
+            vst2::AEffect* refused = pluginMain(host, {path, names, processPrompter(), nullptr});
+            if (host != nullptr)
+                reportRefusedHost(path);
+            return refused;
+        }
         RhythmLibrary* library = nullptr;
         PluginSetup setup = processSetup(profile, processPrompter(), library);
         return pluginMain(host, {path, names, processPrompter(), library, std::move(setup)});

@@ -26,7 +26,7 @@ PluginOutput::PluginOutput(HostLink& link, RtTimer& timer, const InstrumentList*
 void PluginOutput::select(const OutputChoice& choice)
 {
     choice_ = choice;
-    if (choice.isInstrument()) {
+    if (choice.isInstrument() || choice.isHostMidi()) {
         switch_.select(NullMidiPort::instance());
         context_.setPortHandle(0);
         context_.setActive(false);
@@ -41,7 +41,7 @@ void PluginOutput::select(const OutputChoice& choice)
 
 void PluginOutput::openConfigured(const OutputChoice& stored, Prompter& prompter)
 {
-    const ConfiguredOutput plan = planConfiguredOutput(stored, listOrNone(instruments_), link_.services().ports());
+    const ConfiguredOutput plan = planConfiguredOutput(stored, listOrNone(instruments_), link_.services().ports(), hostMidiOffer_);
     if (plan.message)
         prompter.message(*plan.message);
     select(plan.select);

@@ -3,10 +3,16 @@
 // instance keeps for its whole life, the port it sends to, and the output
 // choice (name and item) with the rest of the song's output block.
 //
+// The host MIDI output has a context of its own (HostMidiContext, on the
+// audio clock) whose messages collect in the block's VstEvents list; the
+// plug-in attaches whichever context the choice needs to the song engine.
+//
 // Hosting an instrument is not part of this side: an instrument choice is
 // kept (and written back with the song) but the port context goes inactive,
 // so the instance stays silent until a port is chosen.
 
+#include "plugin/HostMidiContext.h"
+#include "plugin/HostMidiEvents.h"
 #include "plugin/PortSwitch.h"
 #include "plugin/outputs/OutputBlock.h"
 #include "plugin/outputs/OutputSelection.h"
@@ -31,12 +37,19 @@ public:
     PluginOutput& operator=(const PluginOutput&) = delete;
 
     PortContext& context() noexcept { return context_; }            // [any]
+    HostMidiContext& hostMidiContext() noexcept { return hostMidiContext_; } // [any]
+    HostMidiEvents& hostMidiEvents() noexcept { return hostMidiEvents_; }    // [any]
+    // [ui] Whether and where the output list offers the host MIDI output
+    // (from the host's answer to canDo "receiveVstMidiEvent").
+    void setHostMidiOffer(HostMidiOffer offer) noexcept { hostMidiOffer_ = offer; }
+    HostMidiOffer hostMidiOffer() const noexcept { return hostMidiOffer_; }
     MidiPort& port() const noexcept { return switch_.selected(); }  // [any]
     const OutputChoice& choice() const noexcept { return choice_; } // [ui]
 
     // [ui] Makes `choice` the output: a port sends to the host port of that
     // exact name (none when the host has no such port) and the context
-    // becomes active; an instrument leaves the context inactive.
+    // becomes active; an instrument or the host MIDI output leaves the port
+    // context inactive.
     void select(const OutputChoice& choice);
     // [ui] A stored choice as this host and machine can honour it (an
     // instrument that is not installed: the message, then the first port).
@@ -53,6 +66,9 @@ private:
     const InstrumentList* instruments_;
     PortSwitch switch_;
     PortContext context_;
+    HostMidiEvents hostMidiEvents_;
+    HostMidiContext hostMidiContext_{hostMidiEvents_};
+    HostMidiOffer hostMidiOffer_ = HostMidiOffer::None;
     OutputChoice choice_;
     OutputBlock stored_; // the editor fields of the last block read
 };

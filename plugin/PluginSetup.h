@@ -10,6 +10,7 @@
 #include "song/SongEngine.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,10 @@ struct PluginSetup {
     std::int32_t editorWidth = 0;
     std::int32_t editorHeight = 0;
     std::filesystem::path dataDir;
+    // A song (.ptx) every new instance loads at start, as if the host had
+    // handed it over as the chunk ("Undocumented/StartSong"): for hosts
+    // driven by scripts, where nobody opens the editor. Empty: none.
+    std::filesystem::path startSong;
 };
 
 } // namespace ptx

@@ -71,6 +71,36 @@ private:
     SongEngine& engine_;
 };
 
+// The audio clock drives the engine and the host MIDI context through this:
+// generated ranges are stepped through at once, so the block's messages are
+// in the event list when the block ends.
+class PtxPlugin::HostMidiTarget final : public BlockTarget {
+public:
+    HostMidiTarget(SongEngine& engine, HostMidiContext& context) noexcept : engine_(engine), context_(context) {}
+    bool playing() const noexcept override { return engine_.playing(); }
+    void stop() noexcept override
+    {
+        engine_.stop();
+        context_.stop();  // the player ends every sounding string: note-offs into this block
+        context_.start(); // and goes on stepping (auditions) while stopped
+    }
+    void startAt(Tick tick) noexcept override
+    {
+        context_.locate(tick);
+        engine_.start(tick);
+    }
+    void generate(Tick from, Tick to) noexcept override
+    {
+        engine_.renderRange(from, to, context_);
+        context_.advanceToTick(to, true);
+    }
+    void advanceIdle(Millis step) noexcept override { context_.advanceToTime(context_.now() + step); }
+
+private:
+    SongEngine& engine_;
+    HostMidiContext& context_;
+};
+
 // The last-state chart of the knob files is the engine's chart.
 class PtxPlugin::EngineLastChart final : public LastChartFile {
 public:
@@ -92,6 +122,10 @@ PtxPlugin::PtxPlugin(vst2::HostCallback host, RhythmLibrary* library, Prompter& 
 {
     hostVersion_ = static_cast<std::int32_t>(callHost(vst2::audioMasterVersion));
     declare();
+    // Whether the host passes our MIDI on decides where the host MIDI output
+    // is offered (the text is not written to, the ABI's pointer is not const).
+    hostMidiOffer_ = hostMidiOfferFor(
+        callHost(vst2::audioMasterCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")));
     try {
         auto* editor = new PtxEditor(*this);
         editor->setWindowFactory(setup.editorFactory, setup.dataDir);
@@ -166,7 +200,10 @@ void PtxPlugin::finishConstruction(const PluginSetup& setup)
         knobs.setValue(kOutputChannelKnob, 1); // clamped and notified like any change
     output_->context().start();
     output_->openConfigured(OutputChoice{}, prompter_);
+    useChosenContext();
     putOutputBlock();
+    if (!setup.startSong.empty())
+        loadStartSong(setup.startSong);
     suspend();
     link_->registerClient(*this);
 }
@@ -175,6 +212,7 @@ void PtxPlugin::openOutput(const PluginSetup& setup)
 {
     RtTimer& timer = setup.timer != nullptr ? *setup.timer : RtTimer::shared();
     output_ = std::make_unique<PluginOutput>(*link_, timer, setup.instruments);
+    output_->setHostMidiOffer(hostMidiOffer_);
     if (!engine_.attachContext(output_->context(), &link_->tempoMap())) {
         std::fprintf(stderr, "Plektora: the output context could not be opened\n");
         output_.reset();
@@ -197,6 +235,7 @@ void PtxPlugin::takeOutputBlock()
         try {
             MemoryByteStream in(extension->bytes);
             output_->applyBlock(readOutputBlock(in, output_->block()), prompter_);
+            useChosenContext();
         } catch (const StreamError& error) {
             // The rest of the song is sound: it stays, the output stays as it was.
             std::fprintf(stderr, "Plektora: the song's output block is damaged (%s); the output stays\n", error.what());
@@ -209,6 +248,31 @@ void PtxPlugin::locateHost(std::int32_t chartTick)
 {
     const std::int32_t tpq = link_->ticksPerQuarter();
     link_->locateHost(Tick{MulDiv(std::max(chartTick, 0), tpq, kSongTicksPerQuarter)} + link_->tickOffset());
+}
+
+// The engine plays into the context the output needs: the port context on
+// the host clock, or the host MIDI context on the audio clock. Called while
+// nothing else can run the engine (construction, or under the exclusive
+// lock of a chunk load).
+void PtxPlugin::useChosenContext()
+{
+    const bool hostMidi = output_->choice().isHostMidi();
+    RtContext& wanted = hostMidi ? static_cast<RtContext&>(output_->hostMidiContext()) : output_->context();
+    if (engine_.context() != &wanted) {
+        engine_.stop();
+        if (RtContext* old = engine_.context())
+            old->stop(); // what still sounds there ends
+        // The host MIDI context converts at the host's block tempo itself.
+        if (!engine_.attachContext(wanted, hostMidi ? nullptr : &link_->tempoMap())) {
+            std::fprintf(stderr, "Plektora: the %s could not be opened\n",
+                         hostMidi ? "host MIDI output" : "output context");
+            hostMidi_.store(false, std::memory_order_release);
+            return;
+        }
+        wanted.setSuspended(suspended());
+        wanted.start();
+    }
+    hostMidi_.store(hostMidi, std::memory_order_release);
 }
 
 // ---- Dispatcher --------------------------------------------------------------
@@ -245,6 +309,8 @@ void PtxPlugin::setInstrument(std::unique_ptr<HostedInstrument> instrument)
 
 void PtxPlugin::suspend()
 {
+    if (hostMidi_.load(std::memory_order_acquire))
+        releaseHostMidiNotes();
     suspended_.store(true, std::memory_order_relaxed);
     if (RtContext* context = engine_.context())
         context->setSuspended(true);
@@ -325,6 +391,26 @@ bool PtxPlugin::loadChunk(std::span<const std::uint8_t> bytes)
     return false;
 }
 
+// The profile's start song, read as a chunk would be: a damaged or missing
+// file leaves the fresh instance as it is, and says why.
+void PtxPlugin::loadStartSong(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > kMaxStartSongBytes) {
+        std::fprintf(stderr, "Plektora: the start song %s cannot be read%s\n", path.c_str(),
+                     error ? "" : " (empty or too large)");
+        return;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr)
+        std::fclose(file);
+    if (!read || !loadChunk(bytes))
+        std::fprintf(stderr, "Plektora: the start song %s is no song this plug-in can read\n", path.c_str());
+}
+
 // ---- Answers -------------------------------------------------------------------
 
 std::int32_t PtxPlugin::processEvents(vst2::VstEvents* /*events*/)
@@ -365,8 +451,16 @@ bool PtxPlugin::getProductString(char* text)
 
 std::int32_t PtxPlugin::canDo(const char* text)
 {
-    // Exact, case-sensitive names only.
-    return std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1;
+    // Exact, case-sensitive names only. The send answers make hosts and
+    // their scanners count a MIDI output (the host MIDI output).
+    static constexpr const char* kCan[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
+                                           "sendVstMidiEvent"};
+    if (text == nullptr)
+        return -1;
+    for (const char* can : kCan)
+        if (std::strcmp(text, can) == 0)
+            return 1;
+    return -1;
 }
 
 // ---- Audio -----------------------------------------------------------------------
@@ -388,6 +482,10 @@ void PtxPlugin::processBlock(float** outputs, std::int32_t frames, bool replacin
     const BlockTime time = validateTimeInfo(hostTime(kBlockTimeMask));
     if (replacing)
         silence(outputs, frames);
+    if (!instrumentReady_.load(std::memory_order_acquire) && hostMidi_.load(std::memory_order_acquire)) {
+        runHostMidiBlock(time, frames);
+        return;
+    }
     if (!instrumentReady_.load(std::memory_order_acquire)) {
         clock_.skipBlock(time);
         return;
@@ -404,11 +502,48 @@ void PtxPlugin::processBlock(float** outputs, std::int32_t frames, bool replacin
     instrument_->render(nullptr, outputs, frames, replacing);
 }
 
+// One block of the host MIDI output: the clock steps through the block's
+// ticks, the player's messages collect in the block's list with their frames,
+// and the host gets them in one call.
+void PtxPlugin::runHostMidiBlock(const BlockTime& time, std::int32_t frames) noexcept
+{
+    TrySharedGuard guard(lock_);
+    if (!guard || !hostMidi_.load(std::memory_order_acquire)) {
+        skippedBlocks_.fetch_add(1, std::memory_order_relaxed);
+        clock_.skipBlock(time);
+        return;
+    }
+    HostMidiContext& context = output_->hostMidiContext();
+    HostMidiEvents& events = output_->hostMidiEvents();
+    context.setTempo(time.tempo);
+    context.beginBlock();
+    events.beginBlock(context.blockStart(), time.sampleRate, frames);
+    HostMidiTarget target(engine_, context);
+    clock_.runBlock(time, kDefaultTicksPerQuarter, Tick{0}, frames, target);
+    if (events.size() > 0)
+        callHost(vst2::audioMasterProcessEvents, 0, 0, events.list());
+}
+
+// effMainsChanged(0) with the host MIDI output: playback stops and every
+// sounding note gets its note-off, handed to the host at once (no block may
+// follow before the host resumes the plug-in).
+void PtxPlugin::releaseHostMidiNotes()
+{
+    ExclusiveGuard guard(lock_); // no block runs meanwhile
+    HostMidiContext& context = output_->hostMidiContext();
+    HostMidiEvents& events = output_->hostMidiEvents();
+    events.beginBlock(context.now(), sampleRate(), 1);
+    HostMidiTarget(engine_, context).stop();
+    if (events.size() > 0)
+        callHost(vst2::audioMasterProcessEvents, 0, 0, events.list());
+    events.beginBlock(context.now(), sampleRate(), 1);
+}
+
 // ---- Host clock -------------------------------------------------------------------
 
 void PtxPlugin::hostStarted(Tick tick) noexcept
 {
-    if (instrumentReady_.load(std::memory_order_acquire))
+    if (audioClockDrives())
         return;
     if (RtContext* context = engine_.context()) {
         context->locate(tick);
@@ -419,7 +554,7 @@ void PtxPlugin::hostStarted(Tick tick) noexcept
 
 void PtxPlugin::hostStopped() noexcept
 {
-    if (instrumentReady_.load(std::memory_order_acquire))
+    if (audioClockDrives())
         return;
     if (RtContext* context = engine_.context())
         context->stop(); // the player releases what still sounds
@@ -431,7 +566,7 @@ void PtxPlugin::hostLocated(Tick tick) noexcept
     // The engine renders on from where it stopped: after a jump it must
     // start again at the new position, and what was queued for the old one
     // must not play.
-    if (!engine_.playing())
+    if (!engine_.playing() || audioClockDrives())
         return;
     hostStopped();
     hostStarted(tick);
@@ -439,7 +574,7 @@ void PtxPlugin::hostLocated(Tick tick) noexcept
 
 void PtxPlugin::hostTickRange(Tick from, Tick to) noexcept
 {
-    if (instrumentReady_.load(std::memory_order_acquire))
+    if (audioClockDrives())
         return;
     TrySharedGuard guard(lock_);
     if (!guard)

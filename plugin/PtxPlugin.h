@@ -11,7 +11,10 @@
 // Wiring: the instance registers with the process's host link, keeps a port
 // context (PluginOutput) on the chosen host port for its whole life, attaches
 // it to the song engine over the link's tempo map, and reads and writes its
-// knob files through a KnobStore while it lives.
+// knob files through a KnobStore while it lives. With the host MIDI output
+// chosen the host MIDI context is attached instead: the audio blocks drive
+// generation and each block's messages go to the host with
+// audioMasterProcessEvents (at most one call per block).
 //
 // Threads: the dispatcher and the chunk calls on the host's UI thread; the
 // process calls on its audio thread; the host-clock notifications on the host
@@ -23,6 +26,7 @@
 #include "plugin/PtxEditor.h"
 #include "plugin/PluginSetup.h"
 #include "plugin/SharedLock.h"
+#include "plugin/outputs/OutputSelection.h"
 #include "plugin/hostlink/HostLinkClient.h"
 #include "plugin/vst2/AudioEffectX.h"
 #include "song/SongEngine.h"
@@ -144,18 +148,33 @@ public:
     std::int32_t hostVersion() const noexcept { return hostVersion_; } // [any]
     // [any] Chunks refused because they did not read as a song.
     std::int32_t rejectedChunks() const noexcept { return rejectedChunks_; }
+    // [any] Whether the host MIDI output is the output (the audio clock drives it).
+    bool hostMidiActive() const noexcept { return hostMidi_.load(std::memory_order_acquire); }
     // [any] Audio blocks left silent because the instance lock was taken exclusively.
     std::int64_t skippedBlocks() const noexcept { return skippedBlocks_.load(std::memory_order_relaxed); }
 
 private:
     class ClockTarget;
+    class HostMidiTarget;
     void declare();
     void finishConstruction(const PluginSetup& setup);
     void openOutput(const PluginSetup& setup);
     void takeOutputBlock();
+    void useChosenContext();
+    void runHostMidiBlock(const BlockTime& time, std::int32_t frames) noexcept;
+    void releaseHostMidiNotes();
+    // [any] The hosted instrument or the host MIDI output: the audio blocks
+    // drive generation, the host clock does not.
+    bool audioClockDrives() const noexcept
+    {
+        return instrumentReady_.load(std::memory_order_acquire) || hostMidi_.load(std::memory_order_acquire);
+    }
     void putOutputBlock();
     std::intptr_t forward(const vst2::DispatchCall& call, std::intptr_t ownAnswer);
     bool loadChunk(std::span<const std::uint8_t> bytes);
+    void loadStartSong(const std::filesystem::path& path);
+    // A song file is a few hundred kilobytes; more is no song.
+    static constexpr std::uintmax_t kMaxStartSongBytes = 64u << 20;
 
     static inline std::atomic<PtxPlugin*> current_{nullptr};
 
@@ -172,8 +191,10 @@ private:
     AudioClock clock_;
     std::unique_ptr<HostedInstrument> instrument_;
     std::atomic<bool> instrumentReady_{false};
+    std::atomic<bool> hostMidi_{false};
     SharedLock lock_;
     std::int32_t hostVersion_ = 2;
+    HostMidiOffer hostMidiOffer_ = HostMidiOffer::None;
     EditorSize editorSize_;
     std::atomic<bool> suspended_{true};
     bool failed_ = false;

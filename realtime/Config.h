@@ -52,6 +52,9 @@ inline constexpr Millis kMaxOutputLatency{10000};
 // whenever it is full (grown off the audio path).
 inline constexpr std::int32_t kBlockEventsInitial = 500;
 inline constexpr std::int32_t kBlockEventsGrowth = 100;
+// The host MIDI output's event list of one block, allocated once: a block of
+// 8192 frames holds a few bars of dense strums, a few hundred messages.
+inline constexpr std::int32_t kHostMidiBlockEvents = 2048;
 // A stepping context never takes more steps than this in one advance (ten
 // seconds at 1 ms): a wild target position jumps instead of freezing the
 // audio thread.

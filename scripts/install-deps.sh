@@ -5,7 +5,8 @@
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
 # pictures, and xclip reads what it put on the clipboard; DejaVu is the
-# chart's font.
+# chart's font. FluidSynth, libsndfile and a General MIDI SoundFont make
+# `plektora render --audio`.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -14,6 +15,7 @@ packages=(
   libsqlite3-dev
   python3 python3-mido
   pkg-config libjack-jackd2-dev jackd2
+  libfluidsynth-dev libsndfile1-dev timgm6mb-soundfont
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xdotool xclip imagemagick x11-utils

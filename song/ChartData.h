@@ -68,9 +68,21 @@ struct PatternTrackLoad {
     std::string databaseError;
 };
 
-// The stored content of a chart, less its settings: what an edit changes.
-// The undo history keeps the parts an edit changed and puts them back.
+// A whole chart at once (a text chart's, say): the lists as ChartData keeps
+// them and the settings. Part changes carry their own label style.
 struct ChartContent {
+    std::int16_t songLength = kClearedSongLength;
+    std::vector<MeterChangeEntry> meters;
+    std::vector<ChordEntry> chords;
+    std::vector<PartChange> parts;
+    std::vector<PatternEntry> patterns;
+    ChartSettings settings;
+};
+
+// The stored content of a chart exactly as it stands, less its settings:
+// what an edit changes. The undo history keeps the parts an edit changed
+// and puts them back.
+struct ChartSnapshot {
     std::vector<ChordEntry> chords;
     std::vector<PatternEntry> patterns;
     std::vector<PartChange> partChanges;
@@ -136,6 +148,14 @@ public:
 
     // Edits [ui]: each holds the lock and leaves the tables up to date.
     void clear();
+    // Everything replaced by `content` with one rebuild, as reading a chart
+    // file does (staffs: one default staff; the selection is emptied).
+    // Entries are normalised like a file's: sorted, invalid ones and
+    // duplicates dropped; every chord is voiced once, in order.
+    void replaceContent(ChartContent content);
+    // Voices every table chord again at its own position with the Knobs as
+    // they are now; user chords keep their notes.
+    void refreshTableChords();
     void setChord(ChartPosition, const Chord&);
     void deleteChord(ChartPosition);
     void setPattern(ChartPosition, const Pattern&);
@@ -157,11 +177,11 @@ public:
     void setPartLabelStyle(std::int32_t);
     void setStaffMeasures(int staff, int n);
     void setStaffMeasuresToEnd(int staff, int n);
-    // [ui] A copy of the content, and the content replaced whole (under
+    // [ui] A copy of the content, and the content put back whole (under
     // the lock, the tables rebuilt; the chords keep the voicings they come
-    // with, so a content taken from this chart comes back exactly).
-    ChartContent content() const;
-    void assignContent(ChartContent content);
+    // with, so a snapshot taken from this chart comes back exactly).
+    ChartSnapshot snapshot() const;
+    void restore(ChartSnapshot snapshot);
     // [ui] Every chord voiced again, in order.
     void revoiceAll();
 

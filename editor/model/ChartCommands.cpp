@@ -98,10 +98,10 @@ void sortByOffset(std::vector<std::pair<Item, std::int32_t>>& items)
 class ChartCommands::Change {
 public:
     explicit Change(ChartCommands& commands)
-        : before(commands.chart_.content()), selection(commands.view_.selectionState())
+        : before(commands.chart_.snapshot()), selection(commands.view_.selectionState())
     {
     }
-    ChartContent before;
+    ChartSnapshot before;
     SelectionState selection;
 };
 
@@ -159,7 +159,7 @@ EditResult ChartCommands::finish(Change& change, UndoKind kind, SelectionState u
 {
     EditResult r;
     r.handled = true;
-    ChartDelta delta = ChartDelta::between(change.before, chart_.content());
+    ChartDelta delta = ChartDelta::between(change.before, chart_.snapshot());
     if (delta.empty())
         return r;
     r.changed = true;
@@ -1192,7 +1192,7 @@ bool ChartCommands::beginResize(ChartPosition entry)
     const auto& patterns = chart_.patterns();
     if (std::none_of(patterns.begin(), patterns.end(), [&](const PatternEntry& e) { return e.position == entry; }))
         return false;
-    resize_ = ResizeSession{entry, chart_.content(), view_.selectionState()};
+    resize_ = ResizeSession{entry, chart_.snapshot(), view_.selectionState()};
     return true;
 }
 

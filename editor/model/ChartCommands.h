@@ -236,7 +236,7 @@ private:
 
     struct ResizeSession {
         ChartPosition entry;
-        ChartContent before;
+        ChartSnapshot before;
         SelectionState selection;
     };
     std::optional<ResizeSession> resize_;

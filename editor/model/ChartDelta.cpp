@@ -94,7 +94,7 @@ bool sameStoredChord(const Chord& a, const Chord& b) noexcept
     return a.userName.view() == b.userName.view() && std::equal(an.begin(), an.end(), bn.begin(), bn.end());
 }
 
-ChartDelta ChartDelta::between(const ChartContent& before, const ChartContent& after)
+ChartDelta ChartDelta::between(const ChartSnapshot& before, const ChartSnapshot& after)
 {
     ChartDelta d;
     differences(before.chords, after.chords, d.chordsBefore_, d.chordsAfter_);
@@ -119,7 +119,7 @@ bool ChartDelta::empty() const noexcept
 void ChartDelta::apply(ChartData& chart, bool forward) const
 {
     const auto lock = chart.lock(); // the real-time side never sees half of it
-    ChartContent content = chart.content();
+    ChartSnapshot content = chart.snapshot();
     if (forward) {
         exchange(content.chords, chordsBefore_, chordsAfter_);
         exchange(content.patterns, patternsBefore_, patternsAfter_);
@@ -134,7 +134,7 @@ void ChartDelta::apply(ChartData& chart, bool forward) const
     if (staffs_)
         content.staffs = forward ? staffs_->after : staffs_->before;
     content.songLength = forward ? lengthAfter_ : lengthBefore_;
-    chart.assignContent(std::move(content));
+    chart.restore(std::move(content));
 }
 
 } // namespace ptx::editor

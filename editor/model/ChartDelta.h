@@ -20,7 +20,7 @@ namespace ptx::editor {
 class ChartDelta {
 public:
     // [ui] The difference between two contents of the same chart.
-    static ChartDelta between(const ChartContent& before, const ChartContent& after);
+    static ChartDelta between(const ChartSnapshot& before, const ChartSnapshot& after);
 
     bool empty() const noexcept;
     // [ui] The chart as it was before the edit, from the chart as the edit

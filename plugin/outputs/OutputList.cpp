@@ -2,11 +2,16 @@
 
 namespace ptx {
 
-std::vector<OutputEntry> buildOutputList(const std::vector<HostPort>& ports, const InstrumentList& instruments)
+std::vector<OutputEntry> buildOutputList(const std::vector<HostPort>& ports, const InstrumentList& instruments,
+                                         HostMidiOffer hostMidi)
 {
     std::vector<OutputEntry> list;
+    if (hostMidi == HostMidiOffer::First)
+        list.push_back({kHostMidiOutputName, kHostMidiItem});
     for (std::size_t i = 0; i < ports.size(); ++i)
         list.push_back({ports[i].name, static_cast<std::int32_t>(i)});
+    if (hostMidi == HostMidiOffer::AfterPorts)
+        list.push_back({kHostMidiOutputName, kHostMidiItem});
     if (!instruments.empty())
         list.push_back({kOutputSeparatorText, kOutputSeparatorItem});
     for (const InstalledInstrument& instrument : instruments.entries())

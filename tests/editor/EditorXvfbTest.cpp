@@ -6,6 +6,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -102,10 +104,8 @@ protected:
     void SetUp() override
     {
         for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "xwininfo"})
-            if (!onPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        if (std::string(PTX_PLUGIN_PATH).empty())
-            GTEST_SKIP() << "built without the plug-in";
+            PTX_REQUIRE_TOOL(onPath(tool), tool << " is not installed");
+        PTX_REQUIRE_TOOL(!std::string(PTX_PLUGIN_PATH).empty(), "built without the plug-in");
         dir_ = usePrivateUserFolders("xvfb-");
         // A display of our own: Xvfb picks a free number and writes it out.
         xvfb_ = std::make_unique<Background>(
@@ -248,13 +248,13 @@ TEST_F(EditorXvfb, KeysAuditionTheChordAtTheCursorAndSpaceGoesToTheHost)
     EXPECT_NE(hostLog().find("key passed on by the editor: space"), std::string::npos) << hostLog();
 
     // Playback starts after 4 s (tick 3840 at 30 bpm, 1920 per quarter) with
-    // C; the audition comes before, G's three strings (67, 62, 59).
+    // C; the audition comes before: G's grip, 320033.
     std::vector<int> early;
     for (const MidoMessage& m : readMidoMessages(midi.string()))
-        if (m.isNoteOn() && m.tick < 3000 && (m.bytes[1] == 67 || m.bytes[1] == 62 || m.bytes[1] == 59))
+        if (m.isNoteOn() && m.tick < 3000)
             early.push_back(m.bytes[1]);
     std::sort(early.begin(), early.end());
-    EXPECT_EQ(early, (std::vector<int>{59, 62, 67})) << hostLog();
+    EXPECT_EQ(early, (std::vector<int>{43, 47, 50, 55, 62, 67})) << hostLog();
 }
 
 // G opens the types of G, Down highlights the first (the major triad, shown
@@ -284,8 +284,7 @@ TEST_F(EditorXvfb, ATypedChordIsSavedAndCtrlZTakesItBack)
 // MIDI it gives is a file mido reads, with C's lyric.
 TEST_F(EditorXvfb, ACopyOffersOurTypesOnTheXClipboard)
 {
-    if (!onPath("xclip"))
-        GTEST_SKIP() << "xclip is not installed";
+    PTX_REQUIRE_TOOL(onPath("xclip"), "xclip is not installed");
     startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--start", "8"});
     const auto windows = editorWindows(1);
     ASSERT_EQ(windows.size(), 1u);

@@ -7,6 +7,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +53,7 @@ class HostRun : public HostFolders {
 protected:
     void SetUp() override
     {
-        if (kPlugin.empty() || !fs::exists(kPlugin))
-            GTEST_SKIP() << "Plektora.so is not built";
+        PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
         HostFolders::SetUp();
         plugin = kPlugin;
     }
@@ -80,13 +81,13 @@ constexpr std::size_t kOnTimeTenths = kSanitized ? 9 : 10;
 
 TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
 {
-    // 120 bpm: the offline render counts a strum's milliseconds at 120 bpm
-    // (its file has no tempo), so only at that tempo do its ticks read as
-    // the milliseconds a real-time strum takes.
+    // 120 bpm: the plug-in's export (render --plain) counts a strum's
+    // milliseconds at 120 bpm (its file has no tempo), so only at that tempo
+    // do its ticks read as the milliseconds a real-time strum takes.
     constexpr int kBpm = 120;
     constexpr int kBars = 16;
     const std::string rendered = file("render.mid"), recorded = file("recorded.mid");
-    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", rendered}, 60);
+    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "--plain", "-o", rendered}, 60);
     ASSERT_EQ(render.exitCode, 0) << render.err;
     const ProgramResult run =
         host({"--chart", kChart, "--tempo", std::to_string(kBpm), "--bars", std::to_string(kBars), "--record", recorded});
@@ -187,7 +188,7 @@ TEST_F(HostFolders, AudioBlocksCarryASteadySamplePosition)
 TEST_F(HostFolders, PlaysWhatThePlugInSendsAtTheSongPosition)
 {
     // The stand-in sends a note at every quarter the song position passes.
-    const ProgramResult run = host({"--tempo", "240", "--bars", "2", "--record", file("quarters.mid")});
+    const ProgramResult run = host({"--chart", kChart, "--tempo", "240", "--bars", "2", "--record", file("quarters.mid")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<HeardNote> notes = noteOns(file("quarters.mid"), 240);
     ASSERT_GE(notes.size(), 8u);
@@ -223,7 +224,7 @@ TEST_F(HostRun, HostCheckUnderCopiedNames)
     for (const Case c : {Case{"MyCubase.exe", true}, Case{"cubase32.exe", false}}) {
         const fs::path copy = dir / c.name;
         fs::copy_file(kHost, copy, fs::copy_options::overwrite_existing);
-        const ProgramResult run = host({"--bars", "1", "--tempo", "480", "--tail", "0"}, copy.string());
+        const ProgramResult run = host({"--chart", kChart, "--bars", "1", "--tempo", "480", "--tail", "0"}, copy.string());
         if (c.accepted) {
             EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
         } else {
@@ -235,12 +236,69 @@ TEST_F(HostRun, HostCheckUnderCopiedNames)
     }
 }
 
+TEST_F(HostRun, HostMidiRecordingHoldsTheNotesOfTheRenderAtEveryBlockSize)
+{
+    // What the plug-in hands the host with audioMasterProcessEvents, placed
+    // at its song frame: the render's notes in the render's order, every
+    // onset within a millisecond and a frame of it, beyond the render's own
+    // grid of one tick (2.08 ms at 240 per quarter and 120 bpm, half of it
+    // each way). Timing does not depend on the machine's load here: the
+    // frames are the song's.
+    constexpr int kBpm = 120;
+    constexpr int kBars = 8;
+    constexpr double kRate = 48000;
+    const std::string rendered = file("render.mid");
+    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", rendered}, 60);
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const double limit = kBars * 4 * 60000.0 / kBpm - 60000.0 / kBpm;
+    std::vector<HeardNote> expected = noteOns(rendered, kBpm);
+    std::erase_if(expected, [&](const HeardNote& n) { return n.ms >= limit; });
+    ASSERT_GT(expected.size(), 25u);
+    const double tolerance = 1.0 + 1000.0 / kRate + 60000.0 / kBpm / 240 / 2;
+    for (const char* block : {"64", "512", "4096"}) {
+        SCOPED_TRACE(std::string("block ") + block);
+        const std::string recorded = file("host-midi.mid");
+        const ProgramResult run = host({"--chart", kChart, "--tempo", std::to_string(kBpm), "--bars",
+                                        std::to_string(kBars), "--host-midi", "--record", recorded, "--block", block,
+                                        "--rate", "48000", "--progress"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("unsorted lists 0, events outside their block 0, second lists in a block 0"),
+                  std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("rolling"), std::string::npos) << "the progress line: " << run.err;
+        EXPECT_NE(run.err.find("bar 8/8"), std::string::npos) << run.err;
+        const std::vector<HeardNote> heard = noteOns(recorded, kBpm);
+        ASSERT_GE(heard.size(), expected.size());
+        double worst = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const HeardNote& e = expected[i];
+            const HeardNote& h = heard[i];
+            ASSERT_TRUE(e.pitch == h.pitch && e.channel == h.channel && e.velocity == h.velocity)
+                << "note " << i << ": rendered " << describe(e) << ", recorded " << describe(h);
+            worst = std::max(worst, std::abs(h.ms - e.ms));
+        }
+        EXPECT_LE(worst, tolerance);
+        RecordProperty(std::string("host_midi_worst_onset_ms_block_") + block, std::to_string(worst));
+    }
+}
+
+TEST_F(HostRun, TellsWhatIsMissingOrSilent)
+{
+    const ProgramResult noSong = host({"--bars", "1"});
+    EXPECT_EQ(noSong.exitCode, 2);
+    EXPECT_NE(noSong.err.find("no song to play"), std::string::npos) << noSong.err;
+    std::vector<std::string> args = kShortAudioRun;
+    args.insert(args.end(), {"--audio", file("out.wav")});
+    const ProgramResult silent = host(args);
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_NE(silent.err.find("plektora render SONG --audio"), std::string::npos) << silent.err;
+}
+
 TEST_F(HostFolders, BadInputIsReportedWithoutLoadingAnything)
 {
     const ProgramResult missing = host({"--chart", file("missing.txt")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("missing.txt"), std::string::npos) << missing.err;
-    const ProgramResult noPlugin = runProgram(kHost, {"--plugin", file("none.so"), "--bars", "1"}, 30);
+    const ProgramResult noPlugin = runProgram(kHost, {"--plugin", file("none.so"), "--chart", kChart, "--bars", "1"}, 30);
     EXPECT_EQ(noPlugin.exitCode, 1);
     EXPECT_NE(noPlugin.err.find("cannot load"), std::string::npos) << noPlugin.err;
 }

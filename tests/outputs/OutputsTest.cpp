@@ -37,6 +37,52 @@ TEST(OutputList, PortsThenSeparatorThenInstrumentsSortedWithoutCase)
     EXPECT_EQ(chosenOutputEntry(onlySeparatorLast, 1), 0u);
 }
 
+TEST(OutputList, HostMidiOutputFirstWhenTheHostTakesItAfterThePortsWhenItDoesNotSay)
+{
+    const OutputEntry hostMidi{kHostMidiOutputName, kHostMidiItem};
+    EXPECT_EQ(buildOutputList(kThreePorts, {}, hostMidiOfferFor(1)).front(), hostMidi);
+    EXPECT_EQ(buildOutputList(kThreePorts, {}, hostMidiOfferFor(0))[3], hostMidi);
+    EXPECT_EQ(buildOutputList(kThreePorts, {}, hostMidiOfferFor(-1)).size(), 3u) << "a host that says no";
+    const auto list = buildOutputList({}, twoInstruments(), HostMidiOffer::First);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(chosenOutputEntry(list, 1), 2u) << "the separator still means the first instrument";
+}
+
+TEST(OutputSelection, HostMidiOutputWhereTheHostTakesIt)
+{
+    const OutputChoice hostMidi{kHostMidiOutputName, kHostMidiItem};
+    struct Case {
+        const char* what;
+        OutputChoice stored;
+        std::vector<HostPort> ports;
+        HostMidiOffer offer;
+        OutputChoice expected;
+    };
+    const Case cases[] = {
+        {"fresh, a DAW without ports", {"", 0}, {}, HostMidiOffer::First, hostMidi},
+        {"fresh, ports first", {"", 0}, kThreePorts, HostMidiOffer::First, {"Port A", 0}},
+        {"fresh, a host that does not say", {"", 0}, {}, HostMidiOffer::AfterPorts, {"", 0}},
+        {"a port this DAW lacks", {"Recorder", 1}, {}, HostMidiOffer::First, hostMidi},
+        {"a port this DAW lacks, though it has others", {"Recorder", 1}, kThreePorts, HostMidiOffer::First, hostMidi},
+        {"a port the silent host lacks: by position", {"Gone", 1}, kThreePorts, HostMidiOffer::AfterPorts, {"Port B", 1}},
+        {"a port that exists", {"Port C", 2}, kThreePorts, HostMidiOffer::First, {"Port C", 2}},
+        {"host MIDI stored, offered", hostMidi, kThreePorts, HostMidiOffer::AfterPorts, hostMidi},
+        {"host MIDI stored, not offered", hostMidi, kThreePorts, HostMidiOffer::None, {"Port A", 0}},
+        {"host MIDI stored, nothing at all", hostMidi, {}, HostMidiOffer::None, {"", 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConfiguredOutput plan = planConfiguredOutput(c.stored, twoInstruments(), c.ports, c.offer);
+        EXPECT_EQ(plan.select, c.expected);
+        EXPECT_FALSE(plan.message);
+    }
+    const ConfiguredOutput missing = planConfiguredOutput({"Ghost", -1}, twoInstruments(), kThreePorts, HostMidiOffer::First);
+    EXPECT_EQ(missing.select, hostMidi);
+    EXPECT_TRUE(missing.message);
+    EXPECT_TRUE(hostMidi.isHostMidi());
+    EXPECT_FALSE(hostMidi.isInstrument());
+}
+
 TEST(OutputSelection, StoredPortsResolveToWhatTheHostHas)
 {
     struct Case {

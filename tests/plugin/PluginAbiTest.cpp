@@ -27,10 +27,9 @@ using namespace ptx::vst2;
 
 class PluginAbi : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests"); }
-
     void SetUp() override
     {
+        useProfile("abi-", "plugin_abi_tests");
         hostAnswers() = HostAnswers{};
         ASSERT_NE(library_.handle(), nullptr) << library_.error();
         auto entry = library_.entry("VSTPluginMain");
@@ -99,7 +98,9 @@ TEST_F(PluginAbi, DispatcherAnswersAsTheTableSays)
         {"canDo receiveVstEvents", effCanDo, "receiveVstEvents", 1},
         {"canDo receiveVstMidiEvent", effCanDo, "receiveVstMidiEvent", 1},
         {"canDo is case-sensitive", effCanDo, "ReceiveVstEvents", -1},
-        {"canDo sendVstEvents", effCanDo, "sendVstEvents", -1},
+        {"canDo sendVstEvents", effCanDo, "sendVstEvents", 1},
+        {"canDo sendVstMidiEvent", effCanDo, "sendVstMidiEvent", 1}, // scanners count a MIDI output
+        {"canDo sendVstMidiEventFlagIsRealtime", effCanDo, "sendVstMidiEventFlagIsRealtime", -1},
         {"canDo empty", effCanDo, "", -1},
         {"idle", effIdle, nullptr, 1},
         {"vendor version", effGetVendorVersion, nullptr, 202},
@@ -306,7 +307,7 @@ TEST(PluginLibrary, ExportsOnlyTheTwoEntryPoints)
 
 TEST(PluginLibrary, MainAndVSTPluginMainAreTheSameEntry)
 {
-    useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests");
+    useProfile("abi-", "plugin_abi_tests");
     LoadedPlugin library(PTX_PLUGIN_PATH);
     ASSERT_NE(library.handle(), nullptr) << library.error();
     for (const char* name : {"main", "VSTPluginMain"}) {
@@ -319,7 +320,7 @@ TEST(PluginLibrary, MainAndVSTPluginMainAreTheSameEntry)
 
 TEST(PluginLibrary, HostWithoutVersionGetsNothing)
 {
-    useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests");
+    useProfile("abi-", "plugin_abi_tests");
     hostAnswers() = HostAnswers{};
     hostAnswers().version = 0;
     LoadedPlugin library(PTX_PLUGIN_PATH);

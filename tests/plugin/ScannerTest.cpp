@@ -1,9 +1,11 @@
 // Real Linux hosts classify Plektora.so: Ardour's and Qtractor's plug-in
-// scanners load it in a process of their own. They run under their own
-// executable names, so the test adds those names to the accepted hosts in a
-// private profile. Skipped when the scanners are not installed.
+// scanners load it in a process of their own, under their own executable
+// names, with a fresh profile (no profile.ini): the default accepted hosts
+// must let them in. Skipped when the scanners are not installed.
 
 #include "tests/plugin/TestHost.h"
+
+#include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +48,13 @@ fs::path scannerHome(const char* name)
     fs::remove_all(home);
     fs::create_directories(home);
     fs::create_directories(home / "cache");
-    const fs::path folder = home / "config" / "Velmorin" / "Plektora";
-    fs::create_directories(folder);
-    std::ofstream(folder / "profile.ini")
-        << "[Undocumented]\nHostNames=cubase.exe;plektora-host;ardour-vst-scanner;qtractor_plugin_scan\n";
+    fs::create_directories(home / "config"); // no profile.ini in it
     return home;
 }
 
 TEST(RealHostScanners, ArdourSeesAnInstrument)
 {
-    if (!fs::exists(kArdourScanner))
-        GTEST_SKIP() << "ardour is not installed";
+    PTX_REQUIRE_TOOL(fs::exists(kArdourScanner), "ardour is not installed");
     const fs::path home = scannerHome("ardour-scan");
     const CommandResult result = runCommand(scannerEnvironment(home) + " LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -s KILL 30 " +
                                             kArdourScanner + " -f -v " + shellQuote(PTX_PLUGIN_PATH));
@@ -76,20 +74,21 @@ TEST(RealHostScanners, ArdourSeesAnInstrument)
     ASSERT_FALSE(cache.empty()) << result.output;
     EXPECT_NE(cache.find("Plektora"), std::string::npos) << cache;
     EXPECT_NE(cache.find("is_instrument=\"1\""), std::string::npos) << cache;
+    EXPECT_NE(cache.find("n_midi_outputs=\"1\""), std::string::npos) << "the host MIDI output: " << cache;
 }
 
 TEST(RealHostScanners, QtractorSeesAnInstrument)
 {
-    if (!fs::exists(kQtractorScanner))
-        GTEST_SKIP() << "qtractor is not installed";
+    PTX_REQUIRE_TOOL(fs::exists(kQtractorScanner), "qtractor is not installed");
     const fs::path home = scannerHome("qtractor-scan");
     const CommandResult result = runCommand("echo " + shellQuote("VST:" + std::string(PTX_PLUGIN_PATH)) + " | " +
                                             scannerEnvironment(home) + " QT_QPA_PLATFORM=offscreen timeout 60 " +
                                             kQtractorScanner);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     // type|name|audio in:out|MIDI in:out|...: no audio inputs, two outputs and
-    // a MIDI input make an instrument for Qtractor.
-    EXPECT_NE(result.output.find("VST|Plektora|0:2|1:0|"), std::string::npos) << result.output;
+    // a MIDI input make an instrument for Qtractor; the MIDI output is the
+    // host MIDI output.
+    EXPECT_NE(result.output.find("VST|Plektora|0:2|1:1|"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("|0x56507478"), std::string::npos) << "unique id VPtx: " << result.output;
 }
 

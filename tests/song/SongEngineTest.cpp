@@ -189,6 +189,30 @@ TEST(SongEngine, PlaysThePatternTrackOnTheChordsOfTheChart)
     }
 }
 
+// Playback started anywhere but at 0 (a host whose first block starts a few
+// frames after the transport, a locate into the song) plays every stroke from
+// there on, on the chord in force there.
+TEST(SongEngine, PlaybackStartedInsideTheSongPlaysFromThere)
+{
+    for (const int startTick : {1, 100, 480, 1000}) {
+        SCOPED_TRACE(startTick);
+        test::EngineRig rig;
+        rig.setChord({0, 0}, "C");
+        rig.setPattern({0, 0}, test::quarterStrums(2 * 960));
+        rig.start(Tick{startTick});
+        rig.playTo(Tick{1920 + 200});
+        std::vector<int> strokes; // the ms of each stroke's first string
+        for (const auto& s : rig.notesOn())
+            if (strokes.empty() || s.at.value - strokes.back() > 50)
+                strokes.push_back(int(s.at.value));
+        // The first quarter after the start comes at most 500 ms later, and
+        // every quarter up to tick 1920 + 200 sounds.
+        EXPECT_EQ(int(strokes.size()), (1920 - startTick) / 480 + 1);
+        ASSERT_FALSE(strokes.empty());
+        EXPECT_LE(strokes.front() - startTick * 1000 / 960, 510); // 960 ticks a second at 120 bpm
+    }
+}
+
 TEST(SongEngine, TrackOnlyRendersNoPatternTrack)
 {
     test::EngineRig rig;
@@ -281,9 +305,12 @@ TEST(SongEngine, RenderingAndPlayingABlockAllocatesNothing)
     rig.setPattern({0, 0}, test::quarterStrums(4 * 960));
     rig.start();
     rig.playTo(Tick{119}); // the first block may send the output setup
-    test::NoAllocScope noAlloc("rendering and playing blocks");
-    rig.playTo(Tick{4 * 1920});
-    rig.engine.pushChordChange();
+    {
+        test::NoAllocScope noAlloc("rendering and playing blocks");
+        rig.playTo(Tick{4 * 1920});
+        rig.engine.pushChordChange();
+    }
+    EXPECT_GE(rig.notesOn().size(), 16u * 3u) << "sixteen quarter strums sounded";
 }
 
 TEST(SongEngine, OutputKnobsAreCopiedIntoTheAttachedContext)
