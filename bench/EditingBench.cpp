@@ -50,9 +50,13 @@ void UndoChangeMeter(benchmark::State& state)
     Editing e(4); // 2,000 chords
     DialogForm meter = meterForm({4, 4, 4});
     fieldEdited(meter, dialog::kBeats, 3);
-    e.commands->applyDialog(cmd::kInsertMeter, at(0, 0), meter);
+    if (!e.commands->applyDialog(cmd::kInsertMeter, at(0, 0), meter).changed) {
+        state.SkipWithError("the meter did not change");
+        return;
+    }
     for (auto _ : state) {
-        e.commands->run(cmd::kUndo, {});
+        if (!e.commands->run(cmd::kUndo, {}).changed)
+            state.SkipWithError("nothing undone");
         state.PauseTiming();
         e.commands->run(cmd::kRedo, {});
         state.ResumeTiming();
@@ -66,12 +70,16 @@ void RedoChangeMeter(benchmark::State& state)
     Editing e(4);
     DialogForm meter = meterForm({4, 4, 4});
     fieldEdited(meter, dialog::kBeats, 3);
-    e.commands->applyDialog(cmd::kInsertMeter, at(0, 0), meter);
+    if (!e.commands->applyDialog(cmd::kInsertMeter, at(0, 0), meter).changed) {
+        state.SkipWithError("the meter did not change");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         e.commands->run(cmd::kUndo, {});
         state.ResumeTiming();
-        e.commands->run(cmd::kRedo, {});
+        if (!e.commands->run(cmd::kRedo, {}).changed)
+            state.SkipWithError("nothing redone");
     }
 }
 BENCHMARK(RedoChangeMeter)->Unit(benchmark::kMillisecond);
@@ -87,7 +95,8 @@ void Paste500Chords(benchmark::State& state)
     clip.song = writeChordFragment(chords);
     e.view->setCursor(at(0, 2));
     for (auto _ : state) {
-        e.commands->paste(clip);
+        if (!e.commands->paste(clip).changed)
+            state.SkipWithError("nothing pasted");
         state.PauseTiming();
         e.commands->run(cmd::kUndo, {});
         state.ResumeTiming();
@@ -108,6 +117,8 @@ void Copy500ChordsWithTheirMidi(benchmark::State& state)
         bytes = clip.song.size() + clip.midi.size();
         benchmark::DoNotOptimize(bytes);
     }
+    if (bytes == 0)
+        state.SkipWithError("nothing copied");
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(Copy500ChordsWithTheirMidi)->Unit(benchmark::kMillisecond);
