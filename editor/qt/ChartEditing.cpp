@@ -94,8 +94,14 @@ ChartEditing::ChartEditing(ChartWidget& widget, ChartCommands& commands, SongEng
 
 ChartEditing::~ChartEditing()
 {
-    if (menu_ != nullptr)
+    // The window around is going: a closing menu must not repaint or
+    // report through it, so it is cut off first; the slot gets its chord back.
+    if (menu_ != nullptr) {
+        QObject::disconnect(menu_, nullptr, this, nullptr);
+        for (QMenu* sub : menu_->findChildren<QMenu*>())
+            QObject::disconnect(sub, nullptr, this, nullptr);
         menu_->close();
+    }
     commands_.endChordMenu();
     delete dragWindow_;
 }
