@@ -249,6 +249,13 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         progress.finish();
         result.blocksProcessed = audio.blocksDone();
         windows.reset(); // the editors close before their instances
+        if (!options.saveSong.empty()) {
+            // What a sequencer stores in its project: the state by effGetChunk.
+            const std::vector<std::uint8_t> state = plugin.getChunk();
+            if (state.empty())
+                throw std::runtime_error("the plug-in handed out no song state to save");
+            writeFileAtomically(options.saveSong, state);
+        }
         for (auto& instance : instances) {
             instance->suspend();
             instance->close();

@@ -128,6 +128,16 @@ std::intptr_t PluginLoader::setChunk(std::span<const std::uint8_t> bytes)
                     const_cast<std::uint8_t*>(bytes.data()));
 }
 
+std::vector<std::uint8_t> PluginLoader::getChunk()
+{
+    void* data = nullptr;
+    const std::intptr_t size = dispatch(vst2::effGetChunk, 0, 0, &data);
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return {bytes, bytes + size};
+}
+
 void PluginLoader::close()
 {
     if (!opened_)

@@ -77,6 +77,8 @@ int main(int argc, char** argv)
     app.add_option("--cycles", options.cycles,
                    "With --gui: open and close the editors this many times first and report the memory growth")
         ->check(CLI::Range(0, 100000))->needs(guiFlag);
+    app.add_option("--save-song", options.saveSong,
+                   "Write the first instance's song state (effGetChunk) to this song file (.ptx) when the run ends");
     app.add_option("--start", options.startSeconds,
                    "With --gui: seconds the editors stay open with the transport stopped before it starts (the "
                    "recording then counts from the editors' opening)")

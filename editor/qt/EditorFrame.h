@@ -12,6 +12,7 @@
 // status strip below it. Keys nobody in it takes go on to the host. [ui]
 
 #include "editor/model/AuditionPlayer.h"
+#include "editor/model/ChartCommands.h"
 #include "editor/model/ChartViewModel.h"
 #include "editor/model/CommandCatalog.h"
 #include "editor/model/FrameCommands.h"
@@ -45,6 +46,7 @@ class SongEngine;
 
 namespace ptx::editor {
 
+class ChartEditing;
 class ChartWidget;
 
 struct EditorSetup {
@@ -78,6 +80,10 @@ public:
     // The dialogs the frame's commands use.
     Dialogs& dialogs() noexcept { return setup_.dialogs != nullptr ? *setup_.dialogs : *ownDialogs_; }
     ChartWidget* chartView() noexcept { return chartWidget_; }
+    ChartEditing* editing() noexcept { return editing_; }
+    ChartCommands& chartCommands() noexcept { return chartCommands_; }
+    // Shows a parameter panel by its dialog identifier (the panels hook in here).
+    std::function<void(int)> showPanel;
     QSplitter* splitter() noexcept { return splitter_; }
     QToolBar* toolbar() noexcept { return toolbar_; }
     QAction* action(int id) const;
@@ -117,7 +123,10 @@ private:
     XdgLauncher ownLauncher_;
     FrameCommands commands_;
     AuditionPlayer audition_;
+    UndoHistory history_;
+    ChartCommands chartCommands_;
     ChartWidget* chartWidget_ = nullptr;
+    ChartEditing* editing_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* parameterPage_ = nullptr;
     QToolBar* toolbar_ = nullptr;
