@@ -4,7 +4,9 @@
 # qtractor are there for their plug-in scanners, which the tests run against
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
-# pictures; DejaVu is the chart's font.
+# pictures; DejaVu is the chart's font. clang 14 with its runtime libraries
+# (libFuzzer, the sanitizers) and llvm's symbolizer build and run the fuzz
+# targets of the file readers (scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -16,6 +18,7 @@ packages=(
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xdotool imagemagick x11-utils
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do
