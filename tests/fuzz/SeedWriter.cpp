@@ -274,6 +274,52 @@ void writeTextSeeds()
         putText("chord_symbol", std::to_string(n++), symbol);
 }
 
+// A few hostile cases of the tests: what each reader must refuse or read
+// forgivingly.
+void writeHostileSeeds()
+{
+    const auto chunk = [](const char* tag, const ByteVector& data, std::uint32_t length) {
+        ByteVector out(tag, tag + 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(length >> shift));
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    const ByteVector header{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96};
+    const ByteVector endOnly{0x00, 0xFF, 0x2F, 0x00};
+    const ByteVector damaged{0x00, 0x3C, 0x40, 0x83, 0x80, 0x80, 0x80, 0x00}; // data byte, then a 5-byte delta
+    ByteVector foreign = header;
+    for (const ByteVector& part : {chunk("MTrk", endOnly, 4), chunk("XFIH", {1, 2, 3}, 3), chunk("MTrk", damaged, 8)})
+        foreign.insert(foreign.end(), part.begin(), part.end());
+    put("midi_file", "foreign-chunk-and-damage", foreign);
+    ByteVector beyond = header;
+    const ByteVector longTrack = chunk("MTrk", endOnly, 4000);
+    beyond.insert(beyond.end(), longTrack.begin(), longTrack.end());
+    put("midi_file", "length-beyond-data", beyond);
+
+    put("song_stream", "no-song", bytesOf([](ByteStream& out) { out.writeInt32(-1); }));
+    put("song_stream", "version-9", bytesOf([](ByteStream& out) {
+            out.writeInt32(9);
+            out.writeInt32(0);
+            out.writeBool16(false);
+            writeKnobBlock(out, KnobSet(), KnobMask::Song);
+            for (int i = 0; i < 10; ++i)
+                out.writeInt16(static_cast<std::int16_t>(10 * i));
+            for (int i = 0; i < 3; ++i)
+                out.writeBool16(true);
+            out.writeInt32(407); // the rhythm library page, which comes back as the empty one
+        }));
+
+    int n = 0;
+    for (const char* text : {"| G |\n| G C D |", "meter: 4/4 7", "| G | G % |", "| G |\nmeter: 6/8\n| % |",
+                             "pattern: #x1", "style: Waltz\npattern: 100", "# only a comment\n\ntitle: T\n",
+                             "meter: 12/8 4\r\ntempo: 400\r\n| N.C. | C . G7 . |\r\npart: B\n| % |"})
+        putText("text_chart", "hostile-" + std::to_string(n++), text);
+    putText("profile", "forgiving.ini",
+            "orphan=1\n; a comment\n[General]\r\n  Name = Velmorin Demo  \r\nCount=42\nno equals sign\n"
+            "=no key\n[undocumented]\nHostNames=cubase.exe;plektora-host\nCount=7\n[Broken\nLost=1\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,6 +336,7 @@ int main(int argc, char** argv)
         writeOutputBlockSeeds();
         writeMidiSeeds();
         writeTextSeeds();
+        writeHostileSeeds();
     } catch (const std::exception& e) {
         std::cerr << "fuzz_seeds: " << e.what() << "\n";
         return 1;
