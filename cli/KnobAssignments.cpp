@@ -45,7 +45,13 @@ void applyKnobAssignments(KnobSet& knobs, const std::vector<std::string>& assign
         const KnobInfo& info = catalog.row(row);
         if (info.kind == KnobKind::PresetName || info.kind == KnobKind::Text)
             throw BadInput("--set " + assignment + ": '" + fourCCText(code) + "' holds a text");
-        knobs.setValue(info.index, valueOf(assignment.substr(equals + 1), assignment));
+        const std::int32_t value = valueOf(assignment.substr(equals + 1), assignment);
+        // A value the Knob cannot hold is a mistake on the command line, not
+        // something to bend quietly into range.
+        if (value < info.min || value > info.max)
+            throw BadInput("--set " + assignment + ": '" + fourCCText(code) + "' takes " + std::to_string(info.min) +
+                           " to " + std::to_string(info.max));
+        knobs.setValue(info.index, value);
     }
 }
 

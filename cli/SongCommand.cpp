@@ -1,15 +1,21 @@
 // The song commands of `plektora`, over the song engine as a host would
 // drive it:
-//   plektora render <song.ptx | chart.cht | chart.txt> -o out.mid [--set CODE=VALUE ...] [--progress]
-//   plektora convert <chart.txt | song.ptx | chart.cht> -o <song.ptx | chart.cht>
-//   plektora song info <file> [--json]
+//   plektora render <song.ptx | chart.cht | chart.txt> [-o out.mid] [--audio out.wav|.flac]
+//                   [--plain | --program N | --no-program] [--soundfont FILE]
+//                   [--set CODE=VALUE ...] [--revoice] [--progress]
+//   plektora convert <chart.txt | song.ptx | chart.cht> -o <song.ptx | chart.cht> [--set ...] [--revoice]
+//   plektora song info <file> [--set ...] [--revoice] [--json]
 // The input's kind comes from its extension; a plain-text chart (.txt,
 // docs/text-charts.md) is read with the text chart parser and built with
-// the factory library. Chart positions count from 0 (measure 0 is the
-// first), ticks at 240 per quarter. Input that cannot be used is bad input
-// (exit 2, one line on stderr naming the file and, for a text chart, the
-// line and column).
+// the factory library, its chords voiced with the Knobs of --set in force.
+// A song or chart file keeps the voicings it stores unless --revoice asks
+// for the table chords to be voiced again with the Knobs of the run.
+// Human output counts measures and slots from 1, as musicians do; JSON
+// keeps the chart's indexes from 0 and says so. Ticks at 240 per quarter.
+// Input that cannot be used, and an output that cannot be written, is bad
+// input (exit 2, one line on stderr naming the file and the reason).
 
+#include "cli/AudioOutput.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/KnobAssignments.h"
@@ -19,6 +25,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
+#include "realtime/MidiFile.h"
+#include "song/MidiExport.h"
 #include "song/SongEngine.h"
 #include "song/TextChartBuilder.h"
 
@@ -26,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +42,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,16 +168,43 @@ void loadChart(SongSession& s, const fs::path& path)
     }
 }
 
-void load(SongSession& s, const fs::path& path, const LibraryLocation& where)
+// What shapes a loaded song besides its file: --set, --revoice.
+struct KnobOptions {
+    std::vector<std::string> settings;
+    bool revoice = false;
+};
+
+void addKnobOptions(CLI::App& command, KnobOptions& options)
+{
+    command.add_option("--set", options.settings, "set a Knob for this run, CODE=VALUE (repeatable)");
+    command.add_flag("--revoice", options.revoice,
+                     "voice the table chords of a song or chart file again with this run's Knobs");
+}
+
+// A text chart is voiced as it is built, so its Knobs come first; a song
+// brings its own Knobs, which --set then changes, and keeps its voicings
+// unless --revoice voices its table chords again.
+void load(SongSession& s, const fs::path& path, const LibraryLocation& where, const KnobOptions& knobs)
 {
     const FileKind kind = inputKind(path);
     openLibrary(s.library, where);
     s.engine = std::make_unique<SongEngine>(&s.library, s.prompter);
     switch (kind) {
-    case FileKind::TextChart: loadTextChart(s, path); break;
-    case FileKind::Song: loadSong(s, path); break;
-    case FileKind::Chart: loadChart(s, path); break;
+    case FileKind::TextChart:
+        applyKnobAssignments(s.engine->knobs(), knobs.settings);
+        loadTextChart(s, path);
+        break;
+    case FileKind::Song:
+        loadSong(s, path);
+        applyKnobAssignments(s.engine->knobs(), knobs.settings);
+        break;
+    case FileKind::Chart:
+        loadChart(s, path);
+        applyKnobAssignments(s.engine->knobs(), knobs.settings);
+        break;
     }
+    if (knobs.revoice && kind != FileKind::TextChart)
+        s.engine->chart().refreshTableChords();
     s.prompter.printWarnings();
 }
 
@@ -175,18 +212,28 @@ void load(SongSession& s, const fs::path& path, const LibraryLocation& where)
 
 struct RenderOptions {
     LibraryLocation where;
+    KnobOptions knobs;
     std::string input;
     std::string output;
-    std::vector<std::string> settings;
+    std::string audio;
+    std::string soundFont;
+    bool plain = false;
+    std::optional<int> program;
+    bool noProgram = false;
     bool progress = false;
 };
+
+// The program a player's file starts with when the song's Knobs name none:
+// General MIDI's steel-string guitar (26 counted from 1).
+constexpr int kSteelStringGuitar = 26;
+constexpr int kProgramKnob = 17; // CBpr, 0-based, -1 none
 
 // A bar of 40 cells on stderr, redrawn when the percentage moves.
 class ProgressBar {
 public:
-    void operator()(std::int32_t done, std::int32_t total)
+    void show(double done)
     {
-        const int percent = total > 0 ? int(std::int64_t{std::clamp(done, 0, total)} * 100 / total) : 100;
+        const int percent = int(std::clamp(done, 0.0, 1.0) * 100.0);
         if (percent == shown_)
             return;
         shown_ = percent;
@@ -206,26 +253,97 @@ private:
     int shown_ = -1;
 };
 
+// The MIDI file straight from its tracks to the disk, without a copy.
+void writeMidiFile(const std::string& path, const MidiFile& file)
+{
+    std::vector<std::array<std::uint8_t, 8>> headers(file.tracks.size());
+    std::array<std::uint8_t, 14> head{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    const auto put16 = [](std::uint8_t* at, std::uint32_t v) {
+        at[0] = std::uint8_t(v >> 8);
+        at[1] = std::uint8_t(v);
+    };
+    const auto put32 = [](std::uint8_t* at, std::uint32_t v) {
+        at[0] = std::uint8_t(v >> 24);
+        at[1] = std::uint8_t(v >> 16);
+        at[2] = std::uint8_t(v >> 8);
+        at[3] = std::uint8_t(v);
+    };
+    put16(&head[8], std::uint16_t(file.format));
+    put16(&head[10], std::uint16_t(file.tracks.size()));
+    put16(&head[12], std::uint16_t(file.division));
+    std::vector<std::span<const std::uint8_t>> pieces{head};
+    for (std::size_t i = 0; i < file.tracks.size(); ++i) {
+        if (file.tracks[i].bytes.size() > 0xFFFFFFFFu)
+            throw BadInput(path + ": a track beyond 4 GiB");
+        headers[i] = {'M', 'T', 'r', 'k'};
+        put32(&headers[i][4], std::uint32_t(file.tracks[i].bytes.size()));
+        pieces.push_back(headers[i]);
+        pieces.push_back(file.tracks[i].bytes);
+    }
+    try {
+        writeFileAtomically(path, pieces, Durability::Renamed);
+    } catch (const std::runtime_error& e) {
+        throw BadInput(e.what());
+    }
+}
+
+// The player's file starts with a program: the song's, the one asked for,
+// or the steel-string guitar.
+void chooseProgram(KnobSet& knobs, const RenderOptions& options)
+{
+    if (options.program)
+        knobs.setValue(kProgramKnob, *options.program - 1);
+    else if (!options.noProgram && knobs.value(kProgramKnob) == -1)
+        knobs.setValue(kProgramKnob, kSteelStringGuitar - 1);
+}
+
 void render(const RenderOptions& options)
 {
+    if (options.output.empty() && options.audio.empty())
+        throw BadInput("render writes a MIDI file (-o FILE), audio (--audio FILE), or both");
     SongSession s;
-    load(s, options.input, options.where);
-    applyKnobAssignments(s.engine->knobs(), options.settings);
+    load(s, options.input, options.where, options.knobs);
+    if (!options.plain)
+        chooseProgram(s.engine->knobs(), options);
     if (s.engine->songEndTick() == 0)
         std::cerr << "plektora: warning: " << options.input << " places no pattern: the MIDI file holds no notes\n";
+
     std::optional<ProgressBar> bar;
     if (options.progress)
         bar.emplace();
-    std::function<void(std::int32_t, std::int32_t)> progress;
+    // The MIDI file is the first tenth of the work when audio follows.
+    const double midiShare = options.audio.empty() ? 1.0 : 0.1;
+    std::function<void(std::int32_t, std::int32_t)> midiProgress;
     if (bar)
-        progress = [&bar](std::int32_t done, std::int32_t total) { (*bar)(done, total); };
-    writeFileAtomically(options.output, [&](ByteStream& out) { s.engine->renderSongToMidi(out, progress); });
+        midiProgress = [&](std::int32_t done, std::int32_t total) {
+            bar->show(total > 0 ? midiShare * done / total : midiShare);
+        };
+    const MidiExportForm form = options.plain ? MidiExportForm::plugin()
+                                              : MidiExportForm::playerFileOf(*s.engine, fs::path(options.input).stem().string());
+    std::uint64_t refused = 0;
+    const MidiFile file = renderSongAsMidiFile(*s.engine, form, midiProgress, &refused);
+    if (bar)
+        bar->show(midiShare);
+    if (refused > 0)
+        std::cerr << "plektora: warning: the MIDI file leaves out " << refused
+                  << " message(s) the song sends that a note track cannot hold (system messages)\n";
+    if (!options.output.empty())
+        writeMidiFile(options.output, file);
+    if (!options.audio.empty()) {
+        AudioSettings audio{options.audio, options.soundFont, {}};
+        if (bar)
+            audio.progress = [&](double done) { bar->show(midiShare + (1.0 - midiShare) * done); };
+        renderAudio(file, audio);
+        if (bar)
+            bar->show(1.0);
+    }
 }
 
 // ---- convert -----------------------------------------------------------------------
 
 struct ConvertOptions {
     LibraryLocation where;
+    KnobOptions knobs;
     std::string input;
     std::string output;
 };
@@ -236,17 +354,27 @@ void convert(const ConvertOptions& options)
     if (!target || *target == FileKind::TextChart)
         throw BadInput(options.output + ": convert writes a song (.ptx) or a chart (.cht)");
     SongSession s;
-    load(s, options.input, options.where);
-    const bool saved = *target == FileKind::Song ? s.engine->saveSong(options.output)
-                                                 : s.engine->saveChart(options.output);
-    if (!saved)
-        throw std::runtime_error(options.output + ": cannot be written");
+    load(s, options.input, options.where, options.knobs);
+    ByteArrayStream bytes;
+    if (*target == FileKind::Song) {
+        s.engine->writeSong(bytes);
+    } else {
+        const auto guard = s.engine->chart().lock(); // both sections from one state of the chart
+        s.engine->chart().writeChartSection(bytes);
+        s.engine->chart().writePatternTrack(bytes);
+    }
+    try {
+        writeFileAtomically(options.output, bytes.bytes());
+    } catch (const std::runtime_error& e) {
+        throw BadInput(e.what());
+    }
 }
 
 // ---- song info ---------------------------------------------------------------------
 
 struct InfoOptions {
     LibraryLocation where;
+    KnobOptions knobs;
     std::string input;
     bool json = false;
 };
@@ -303,7 +431,9 @@ std::string patternName(const Pattern& p)
 ordered_json describeChart(const ChartData& chart, std::int32_t endTick)
 {
     constexpr std::int32_t q = kSongTicksPerQuarter;
-    ordered_json j{{"title", chart.settings().first},
+    // The chart's own indexes: the first measure and slot are 0.
+    ordered_json j{{"indexesFrom", 0},
+                   {"title", chart.settings().first},
                    {"tempo", chart.settings().value},
                    {"songLength", chart.songLength()},
                    {"endTick", chart.tickOf({chart.songLength(), 0}, q)},
@@ -343,8 +473,10 @@ ordered_json describeChart(const ChartData& chart, std::int32_t endTick)
     return j;
 }
 
+// Measures and slots as musicians count them: the first is 1.
 void printInfo(const ordered_json& j)
 {
+    const auto counted = [](const ordered_json& v) { return v.get<int>() + 1; };
     if (!j["title"].get<std::string>().empty())
         std::cout << "title: " << j["title"].get<std::string>() << '\n';
     if (j["tempo"].get<int>() != 0)
@@ -352,19 +484,19 @@ void printInfo(const ordered_json& j)
     std::cout << "song length: " << j["songLength"] << " measures, " << j["endTick"] << " ticks (240 per quarter)\n";
     std::cout << "meters:\n";
     for (const auto& m : j["meters"])
-        std::printf("  measure %5d  tick %8d  %d/%d, %d slots\n", m["measure"].get<int>(), m["tick"].get<int>(),
+        std::printf("  measure %5d  tick %8d  %d/%d, %d slots\n", counted(m["measure"]), m["tick"].get<int>(),
                     m["beats"].get<int>(), m["beatValue"].get<int>(), m["division"].get<int>());
     std::cout << "parts:\n";
     for (const auto& p : j["parts"])
-        std::printf("  measure %5d  tick %8d  %s\n", p["measure"].get<int>(), p["tick"].get<int>(),
+        std::printf("  measure %5d  tick %8d  %s\n", counted(p["measure"]), p["tick"].get<int>(),
                     p["label"].get<std::string>().c_str());
-    std::cout << "chords:\n";
+    std::cout << "chords (measure.slot):\n";
     for (const auto& c : j["chords"])
-        std::printf("  %5d.%-3d tick %8d  %s\n", c["measure"].get<int>(), c["slot"].get<int>(), c["tick"].get<int>(),
+        std::printf("  %5d.%-3d tick %8d  %s\n", counted(c["measure"]), counted(c["slot"]), c["tick"].get<int>(),
                     c["chord"].get<std::string>().c_str());
-    std::cout << "patterns:\n";
+    std::cout << "patterns (measure.slot):\n";
     for (const auto& p : j["patterns"])
-        std::printf("  %5d.%-3d tick %8d  length %7d  #%d %s\n", p["measure"].get<int>(), p["slot"].get<int>(),
+        std::printf("  %5d.%-3d tick %8d  length %7d  #%d %s\n", counted(p["measure"]), counted(p["slot"]),
                     p["tick"].get<int>(), p["length"].get<int>(), p["id"].get<int>(),
                     p["name"].get<std::string>().c_str());
 }
@@ -372,7 +504,7 @@ void printInfo(const ordered_json& j)
 void info(const InfoOptions& options)
 {
     SongSession s;
-    load(s, options.input, options.where);
+    load(s, options.input, options.where, options.knobs);
     const std::int32_t endTick = s.engine->songEndTick();
     ordered_json j;
     {
@@ -390,10 +522,25 @@ void info(const InfoOptions& options)
 void addSongCommands(CLI::App& app)
 {
     auto renderOptions = std::make_shared<RenderOptions>();
-    CLI::App* renderCmd = app.add_subcommand("render", "Render a song, chart or text chart to a Standard MIDI File");
+    CLI::App* renderCmd =
+        app.add_subcommand("render", "Render a song, chart or text chart to a MIDI file a player plays, and to audio");
     renderCmd->add_option("input", renderOptions->input, "song (.ptx), chart (.cht) or text chart (.txt)")->required();
-    renderCmd->add_option("-o,--output", renderOptions->output, "the MIDI file to write")->required();
-    renderCmd->add_option("--set", renderOptions->settings, "set a Knob for this run, CODE=VALUE (repeatable)");
+    renderCmd->add_option("-o,--output", renderOptions->output, "the MIDI file to write");
+    renderCmd->add_option("--audio", renderOptions->audio, "also synthesize it to audio: a .wav or .flac file");
+    renderCmd->add_option("--soundfont", renderOptions->soundFont,
+                          "the General MIDI SoundFont for --audio (default: an installed one)");
+    CLI::Option* plain = renderCmd->add_flag(
+        "--plain", renderOptions->plain,
+        "the plug-in's export instead: no tempo, meter, name or setup; strum times at 120 bpm");
+    CLI::Option* program = renderCmd->add_option("--program", renderOptions->program,
+                                                 "start with this General MIDI program, 1..128 (default: the song's "
+                                                 "program Knob, else 26, steel-string guitar)")
+                               ->check(CLI::Range(1, 128));
+    CLI::Option* noProgram =
+        renderCmd->add_flag("--no-program", renderOptions->noProgram, "no program change unless the song has one");
+    plain->excludes(program)->excludes(noProgram);
+    program->excludes(noProgram);
+    addKnobOptions(*renderCmd, renderOptions->knobs);
     renderCmd->add_flag("--progress", renderOptions->progress, "draw a progress bar on stderr");
     addLibraryLocationOptions(*renderCmd, renderOptions->where);
     renderCmd->callback([renderOptions] { render(*renderOptions); });
@@ -403,6 +550,7 @@ void addSongCommands(CLI::App& app)
     convertCmd->add_option("input", convertOptions->input, "text chart (.txt), song (.ptx) or chart (.cht)")->required();
     convertCmd->add_option("-o,--output", convertOptions->output, "the song (.ptx) or chart (.cht) to write")
         ->required();
+    addKnobOptions(*convertCmd, convertOptions->knobs);
     addLibraryLocationOptions(*convertCmd, convertOptions->where);
     convertCmd->callback([convertOptions] { convert(*convertOptions); });
 
@@ -410,9 +558,10 @@ void addSongCommands(CLI::App& app)
     song->require_subcommand(1);
     auto infoOptions = std::make_shared<InfoOptions>();
     CLI::App* infoCmd =
-        song->add_subcommand("info", "Song length, meters, parts, chords and pattern entries (measures from 0)");
+        song->add_subcommand("info", "Song length, meters, parts, chords and pattern entries");
     infoCmd->add_option("file", infoOptions->input, "song (.ptx), chart (.cht) or text chart (.txt)")->required();
-    infoCmd->add_flag("--json", infoOptions->json, "print JSON");
+    infoCmd->add_flag("--json", infoOptions->json, "print JSON (measures and slots counted from 0)");
+    addKnobOptions(*infoCmd, infoOptions->knobs);
     addLibraryLocationOptions(*infoCmd, infoOptions->where);
     infoCmd->callback([infoOptions] { info(*infoOptions); });
 }

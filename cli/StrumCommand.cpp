@@ -2,9 +2,8 @@
 // given as they are) through the strum generator, and prints every note:
 // time offset, string, pitch, channel, velocity and length.
 //
-//   plektora strum (--chord SYMBOL | --voicing P1,P2,...) --stroke CODE --velocity V
-//                  [--previous-ms T] [--set CODE=VALUE ...] [--json]
-//   plektora strum (--chord ... | --voicing ...) --strokes "17@0 18@250 19@500" ...
+//   plektora strum (--chord SYMBOL | --voicing P1,P2,...) (--stroke CODE | --strokes "17@0 18@250 19@500")
+//                  [--velocity V] [--previous-ms T] [--set CODE=VALUE ...] [--json]
 //
 // The sequence form also prints the note-offs the strokes cause (a later
 // note on a string, a length running out). Channels count from 0.
@@ -248,10 +247,17 @@ void addStrumCommand(CLI::App& app)
 {
     auto options = std::make_shared<StrumOptions>();
     CLI::App* cmd = app.add_subcommand("strum", "play strokes on a chord's voicing and list the string notes");
-    cmd->add_option("--chord", options->chord, "chord symbol, voiced with the current Knobs (e.g. E, Am7, C/G)");
-    cmd->add_option("--voicing", options->voicing, "voiced pitches, highest first, none a bass (e.g. 64,59,56,52,47,40)");
-    cmd->add_option("--stroke", options->stroke, "stroke code: 0..22 pattern strokes, 128..158 auditions");
-    cmd->add_option("--strokes", options->strokes, "a sequence of CODE@MS, e.g. \"17@0 18@250 19@500\"");
+    cmd->footer("Usage: plektora strum (--chord SYMBOL | --voicing P1,P2,...) (--stroke CODE | --strokes \"CODE@MS ...\")\n"
+                "                      [--velocity V] [--previous-ms T] [--set CODE=VALUE ...] [--json]");
+    CLI::Option* chord =
+        cmd->add_option("--chord", options->chord, "chord symbol, voiced with the current Knobs (e.g. E, Am7, C/G)");
+    CLI::Option* voicing =
+        cmd->add_option("--voicing", options->voicing, "voiced pitches, highest first, none a bass (e.g. 64,59,56,52,47,40)");
+    CLI::Option* stroke = cmd->add_option("--stroke", options->stroke, "stroke code: 0..22 pattern strokes, 128..158 auditions");
+    CLI::Option* strokes =
+        cmd->add_option("--strokes", options->strokes, "a sequence of CODE@MS, e.g. \"17@0 18@250 19@500\"");
+    chord->excludes(voicing);
+    stroke->excludes(strokes);
     cmd->add_option("--velocity", options->velocity, "input velocity 1..127 (default 100)");
     cmd->add_option("--previous-ms", options->previousMs, "time since the previous stroke, in ms");
     cmd->add_option("--set", options->settings, "set a Knob for this run, CODE=VALUE (repeatable), e.g. ARrt=30");

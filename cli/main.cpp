@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,22 @@ int main(int argc, char** argv)
     ptx::cli::addLibraryCommand(app);
     ptx::cli::addPatternCommand(app);
     ptx::cli::addSongCommands(app);
+
+    // An unknown command is named, with the ones there are; CLI11 alone
+    // would only say that a command is missing.
+    std::string commands;
+    for (const CLI::App* command : app.get_subcommands({}))
+        commands += (commands.empty() ? "" : ", ") + command->get_name();
+    if (argc < 2) {
+        std::cerr << "plektora: a command is required (" << commands << "; --help for more)\n";
+        return ptx::cli::kExitBadInput;
+    }
+    const std::string first = argv[1];
+    const auto known = app.get_subcommands([&first](const CLI::App* command) { return command->check_name(first); });
+    if (!first.starts_with('-') && known.empty()) {
+        std::cerr << "plektora: unknown command '" << first << "' (commands: " << commands << ")\n";
+        return ptx::cli::kExitBadInput;
+    }
 
     try {
         app.parse(argc, argv);

@@ -3,9 +3,12 @@
 #include "library/LibraryError.h"
 #include "library/SqliteDb.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ptx {
@@ -163,6 +166,55 @@ bool containsNoCase(const std::vector<std::string>& names, const std::string& na
     });
 }
 
+// The CREATE TABLE and CREATE VIEW statements of a DDL text: the object's
+// name and the statement as SQLite keeps it in sqlite_schema (from CREATE
+// to the end, without the semicolon).
+std::vector<std::pair<std::string, std::string>> tablesAndViewsOf(std::string_view ddl)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t start = 0;
+    for (std::size_t semi = ddl.find(';'); semi != std::string_view::npos; semi = ddl.find(';', semi + 1)) {
+        if (!sqlite3_complete(std::string(ddl.substr(start, semi + 1 - start)).c_str()))
+            continue; // a semicolon inside a trigger's body
+        std::string_view statement = ddl.substr(start, semi - start);
+        start = semi + 1;
+        // Blanks and comment lines before the statement are not kept.
+        for (;;) {
+            const std::size_t text = statement.find_first_not_of(" \t\r\n");
+            statement.remove_prefix(std::min(text, statement.size()));
+            if (!statement.starts_with("--"))
+                break;
+            statement.remove_prefix(std::min(statement.find('\n'), statement.size()));
+        }
+        for (const std::string_view kind : {std::string_view("CREATE TABLE "), std::string_view("CREATE VIEW ")}) {
+            if (!statement.starts_with(kind))
+                continue;
+            std::string_view name = statement.substr(kind.size());
+            name = name.substr(0, name.find_first_of(" \t\r\n("));
+            out.emplace_back(std::string(name), std::string(statement));
+        }
+    }
+    return out;
+}
+
+// A file made from this very DDL keeps its statements word for word: then
+// every table and view has the columns asked for, and the comparison with
+// a schema built in memory (below) can be spared.
+bool storedAsWritten(SqliteDb& db, const std::string& schema, std::string_view ddl)
+{
+    std::vector<std::pair<std::string, std::string>> stored;
+    auto s = db.prepare("SELECT name, sql FROM " + schema + ".sqlite_schema WHERE type IN ('table', 'view')");
+    while (s.step())
+        stored.emplace_back(s.columnText(0), s.columnText(1));
+    for (const auto& [name, statement] : tablesAndViewsOf(ddl)) {
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&name = name](const auto& row) { return row.first == name; });
+        if (found == stored.end() || found->second != statement)
+            return false;
+    }
+    return true;
+}
+
 void checkSchema(SqliteDb& db, std::string_view schemaView, std::string_view fileLabel, std::string_view ddl,
                  std::int32_t version, std::string_view kind)
 {
@@ -175,6 +227,8 @@ void checkSchema(SqliteDb& db, std::string_view schemaView, std::string_view fil
         const auto found = db.queryInt(BoundSql{"PRAGMA " + schema + ".user_version", {}}).value_or(0);
         if (found != version)
             reject("schema version " + std::to_string(found) + ", expected " + std::to_string(version));
+        if (storedAsWritten(db, schema, ddl))
+            return;
 
         SqliteDb reference(":memory:", SqliteDb::Mode::Create);
         createSchema(reference, ddl, version);

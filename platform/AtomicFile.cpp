@@ -68,6 +68,13 @@ void syncFolder(const std::filesystem::path& folder) noexcept
 
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
+    const std::span<const std::uint8_t> piece[] = {bytes};
+    writeFileAtomically(path, piece);
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> pieces,
+                         Durability durability)
+{
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -79,7 +86,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
     const int fd = createTemporary(path, temp);
     if (fd < 0)
         fail(path, "cannot create a temporary file", errno);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = true;
+    for (std::size_t i = 0; i < pieces.size() && written; ++i)
+        written = writeAll(fd, pieces[i]);
+    if (written && durability == Durability::Synced)
+        written = ::fsync(fd) == 0;
     int error = errno;
     const bool closed = ::close(fd) == 0;
     if (written && !closed)
@@ -90,7 +101,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
         ::unlink(temp.c_str());
         fail(path, "cannot replace the file", error);
     }
-    syncFolder(folder);
+    if (durability == Durability::Synced)
+        syncFolder(folder);
 }
 
 void writeFileAtomically(const std::filesystem::path& path, const std::function<void(ByteStream&)>& writer)

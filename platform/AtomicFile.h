@@ -20,6 +20,17 @@ class ByteStream;
 // path and the reason; the previous file survives every failure.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// Whether the new file is forced to the disk before it replaces the old
+// one. A file the program can make again at any time (a render) skips it:
+// the rename alone keeps it whole, and a disk flush costs far more than the
+// render.
+enum class Durability : std::uint8_t { Synced, Renamed };
+
+// [ui] Replaces `path` with the pieces one after the other (no copy of
+// them is made).
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> pieces,
+                         Durability durability = Durability::Synced);
+
 // [ui] Replaces `path` with what `writer` writes to the stream it is given.
 // The content is collected in memory first, so an exception thrown by the
 // writer (a StreamError, say) leaves the previous file untouched; that

@@ -39,7 +39,10 @@ void MidiTrack::appendBytes(std::span<const std::uint8_t> data)
 
 void MidiTrack::appendDelta(std::uint32_t ticks)
 {
-    appendBytes(lengthBytes(ticks).span());
+    if (ticks < 0x80)
+        bytes.push_back(static_cast<std::uint8_t>(ticks)); // most deltas of a rendered song
+    else
+        appendBytes(lengthBytes(ticks).span());
     runningTick += ticks;
 }
 

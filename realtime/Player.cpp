@@ -250,9 +250,12 @@ void Player::followPosition(Tick) noexcept
 {
     const Millis t = now();
     followSetup();
-    const std::uint32_t parts = outputSetupRequests_.exchange(0, std::memory_order_acquire);
-    if (parts != 0)
-        sendOutputSetup(parts);
+    // Looked at before it is taken: no atomic write on a follow that finds nothing.
+    if (outputSetupRequests_.load(std::memory_order_relaxed) != 0) {
+        const std::uint32_t parts = outputSetupRequests_.exchange(0, std::memory_order_acquire);
+        if (parts != 0)
+            sendOutputSetup(parts);
+    }
     dispatcher_.service(t);
     serviceStrings(t);
 }

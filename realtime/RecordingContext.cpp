@@ -2,7 +2,6 @@
 
 #include "platform/MulDiv.h"
 #include "realtime/Config.h"
-#include "realtime/MidiTempo.h"
 #include "realtime/TempoMap.h"
 
 #include <algorithm>
@@ -37,10 +36,11 @@ void appendMeter(MidiTrack& track, Meter meter)
 
 RecordingContext::RecordingContext(std::int16_t division, std::int32_t ticksPerQuarter, const RtTunables& tunables)
     : SteppingContext(Kind::Recording, true, nullptr, noSink_, tunables.instrument(), Millis{tunables.stepMs()})
+    , clock_(std::max<std::int16_t>(division, 1))
     , ticksPerQuarter_(std::clamp(ticksPerQuarter, config::kMinTicksPerQuarter, config::kMaxTicksPerQuarter))
 {
     file_.format = 1;
-    file_.division = std::max<std::int16_t>(division, 1);
+    file_.division = clock_.division();
     MidiTrack& conductor = file_.addTrack();
     conductor.appendDelta(0);
     conductor.appendEndOfTrack();
@@ -64,6 +64,7 @@ void RecordingContext::setMeterKeyTempo(Meter meter, std::int8_t key, std::int32
     track.appendDelta(0);
     track.appendEndOfTrack();
     conductor() = std::move(track);
+    clock_ = ConductorClock(conductor(), file_.division);
 }
 
 void RecordingContext::setConductor(const TempoMap& tempoMap, std::span<const MeterChange> meters)
@@ -92,6 +93,7 @@ void RecordingContext::setConductor(const TempoMap& tempoMap, std::span<const Me
     track.appendDelta(0);
     track.appendEndOfTrack();
     conductor() = std::move(track);
+    clock_ = ConductorClock(conductor(), file_.division);
 }
 
 std::int64_t RecordingContext::fileTick(Tick tick) const noexcept
@@ -109,7 +111,7 @@ void RecordingContext::sendAt(MidiMessage message, Millis) noexcept
         // The file tick nearest to the moment the message left: a string
         // 4 ms into a strum lands 4.2 ms in rather than 2.1 ms (ticks of
         // 2.08 ms at 240 per quarter), never before its event's own tick.
-        const std::int64_t nearest = nearestTickAt(file_.tracks[0], now().value, file_.division).value_or(0);
+        const std::int64_t nearest = clock_.nearestTickAt(now().value);
         notes().appendDeltaTo(std::max(fileTick(position()), nearest));
         notes().appendEvent(message.status, message.data1, message.data2);
     } catch (...) { // out of memory: the file keeps what it has
@@ -129,14 +131,14 @@ void RecordingContext::finish(ByteStream& stream)
 
 Millis RecordingContext::tickToMillis(Tick tick) const noexcept
 {
-    const auto ms = ptx::tickToMillis(file_.tracks[0], fileTick(tick), file_.division);
-    return Millis{static_cast<std::int32_t>(std::clamp<std::int64_t>(ms.value_or(0), INT32_MIN, INT32_MAX))};
+    const std::int64_t ms = clock_.tickToMillis(fileTick(tick));
+    return Millis{static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, INT32_MIN, INT32_MAX))};
 }
 
 Tick RecordingContext::millisToTick(Millis millis) const noexcept
 {
-    const auto t = ptx::millisToTick(file_.tracks[0], millis.value, file_.division);
-    const auto fileTicks = static_cast<std::int32_t>(std::clamp<std::int64_t>(t.value_or(0), INT32_MIN, INT32_MAX));
+    const std::int64_t t = clock_.millisToTick(millis.value);
+    const auto fileTicks = static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX));
     return Tick{MulDiv(fileTicks, ticksPerQuarter_, file_.division)};
 }
 

@@ -4,13 +4,14 @@
 // the note track, at the context's position converted to the file's
 // division. The file has two tracks: the conductor (meter, key, tempo) and
 // the notes. Positions and milliseconds convert through the conductor
-// track, so what the player times in milliseconds lands where the file
-// says that millisecond is.
+// track (read once into a ConductorClock), so what the player times in
+// milliseconds lands where the file says that millisecond is.
 //
 // It is driven like the instrument context (advanceToTick / advanceToTime)
 // by whoever renders, on that thread; appending may allocate, so this is
 // not a real-time context. [ui] unless marked.
 
+#include "realtime/ConductorClock.h"
 #include "realtime/Meter.h"
 #include "realtime/MidiFile.h"
 #include "realtime/MidiSink.h"
@@ -65,6 +66,7 @@ private:
 
     NullMidiSink noSink_;
     MidiFile file_;
+    ConductorClock clock_;
     const std::int32_t ticksPerQuarter_;
     bool finished_ = false;
     std::uint64_t refused_ = 0;

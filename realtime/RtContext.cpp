@@ -54,13 +54,11 @@ bool RtContext::insertNote(RtEvent event) noexcept
 {
     if (!isOpen())
         return false;
-    event.tick = std::max(event.tick, Tick{0});
-    if (event.end == kEndOfTime)
+    if (event.end == kEndOfTime) {
+        event.tick = std::max(event.tick, Tick{0});
         return writeEvents().insert(event);
-    event.end = std::max(event.end, event.tick);
-    const RtEvent off{MidiMessage{static_cast<std::uint8_t>(0x80 | event.message.channel()), event.message.data1,
-                                  event.message.data2},
-                      event.end, event.tick};
+    }
+    const RtEvent off = noteOffOf(event);
     return writeEvents().insertPair(event, off);
 }
 

@@ -25,6 +25,7 @@
 #include "realtime/RtSource.h"
 #include "realtime/SideEvent.h"
 #include "realtime/TimeTypes.h"
+#include "realtime/TimedEventSink.h"
 #include "realtime/TimedQueue.h"
 
 #include <atomic>
@@ -44,11 +45,11 @@ struct ContextCapacities {
     std::int32_t sideEvents = 0;
 };
 
-class RtContext {
+class RtContext : public TimedEventSink {
 public:
     enum class Kind : std::uint8_t { Port, Instrument, Recording };
 
-    virtual ~RtContext() = default;
+    ~RtContext() override = default;
     RtContext(const RtContext&) = delete;
     RtContext& operator=(const RtContext&) = delete;
 
@@ -79,13 +80,11 @@ public:
     // port context has several banks, the others just empty their queues.
     virtual void switchWriteBank() noexcept;
 
-    // [any] Producer side. A note (end != kEndOfTime) enters with its
-    // note-off, or not at all; negative times become 0 and an end before the
-    // start becomes the start, so a note-off never precedes its note-on.
-    // False when the queue was full (the drop is counted).
-    bool insertNote(RtEvent event) noexcept;
-    bool insertEvent(MidiMessage message, Tick tick) noexcept;
-    bool insertSideEvent(std::uint32_t item, Tick tick) noexcept;
+    // [any] Producer side (TimedEventSink): false when the queue was full
+    // (the drop is counted).
+    bool insertNote(RtEvent event) noexcept override;
+    bool insertEvent(MidiMessage message, Tick tick) noexcept override;
+    bool insertSideEvent(std::uint32_t item, Tick tick) noexcept override;
 
     // [ui] Posts a message to be delivered (never muted) at the next
     // dispatch, before any queued event. False when the ring is full.

@@ -4,9 +4,10 @@
 # qtractor are there for their plug-in scanners, which the tests run against
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
-# pictures; DejaVu is the chart's font. clang 14 with its runtime libraries
-# (libFuzzer, the sanitizers) and llvm's symbolizer build and run the fuzz
-# targets of the file readers (scripts/fuzz.sh).
+# pictures; DejaVu is the chart's font. FluidSynth, libsndfile and a General
+# MIDI SoundFont make `plektora render --audio`. clang 14 with its runtime
+# libraries (libFuzzer, the sanitizers) and llvm's symbolizer build and run the
+# fuzz targets of the file readers (scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -15,6 +16,7 @@ packages=(
   libsqlite3-dev
   python3 python3-mido
   pkg-config libjack-jackd2-dev jackd2
+  libfluidsynth-dev libsndfile1-dev timgm6mb-soundfont
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xdotool imagemagick x11-utils

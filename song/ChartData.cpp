@@ -1,6 +1,7 @@
 #include "song/ChartData.h"
 
 #include "chords/ChordType.h"
+#include "platform/MemoryAdvice.h"
 #include "strum/PatternData.h"
 
 #include <algorithm>
@@ -40,7 +41,10 @@ bool samePosition(const Entry& a, const Entry& b) noexcept
 template <typename Entry, typename Valid>
 void normaliseEntries(std::vector<Entry>& list, Valid valid)
 {
-    std::stable_sort(list.begin(), list.end(), byPosition<Entry>);
+    // Lists are nearly always in order already; a stable sort would copy
+    // every entry into a buffer all the same.
+    if (!std::is_sorted(list.begin(), list.end(), byPosition<Entry>))
+        std::stable_sort(list.begin(), list.end(), byPosition<Entry>);
     std::erase_if(list, [&](const Entry& e) { return !valid(e.position); });
     list.erase(std::unique(list.begin(), list.end(), samePosition<Entry>), list.end());
 }
@@ -299,6 +303,12 @@ void ChartData::buildMeasureTable()
         slot += record.meter.division;
         tick += kSongTicksPerQuarter * 4 * record.meter.beats / record.meter.beatValue;
     }
+    if (slots_.capacity() < static_cast<std::size_t>(slot)) {
+        std::vector<SlotRecord> fresh;
+        fresh.reserve(static_cast<std::size_t>(slot));
+        adviseHugePages(fresh.data(), fresh.capacity() * sizeof(SlotRecord));
+        slots_ = std::move(fresh);
+    }
     slots_.assign(static_cast<std::size_t>(slot), {});
 }
 
@@ -406,6 +416,40 @@ void ChartData::clear()
     version_ = kChartSectionVersion;
     songLength_ = kClearedSongLength;
     rebuildTables();
+    touched();
+}
+
+void ChartData::replaceContent(ChartContent content)
+{
+    Guard guard(mutex_);
+    selection_.clear();
+    songLength_ = content.songLength;
+    meterChanges_ = std::move(content.meters);
+    chords_ = std::move(content.chords);
+    partChanges_ = std::move(content.parts);
+    std::stable_sort(partChanges_.begin(), partChanges_.end(),
+                     [](const PartChange& a, const PartChange& b) { return a.measure < b.measure; });
+    partChanges_.erase(std::unique(partChanges_.begin(), partChanges_.end(),
+                                   [](const PartChange& a, const PartChange& b) { return a.measure == b.measure; }),
+                       partChanges_.end());
+    std::erase_if(partChanges_, [this](const PartChange& c) { return c.measure < 0 || c.measure >= songLength_; });
+    patterns_ = std::move(content.patterns);
+    for (PatternEntry& entry : patterns_)
+        entry.rect = {};
+    staffs_.assign(1, Staff{});
+    settings_ = std::move(content.settings);
+    version_ = kChartSectionVersion;
+    rebuildTables();
+    touched();
+}
+
+void ChartData::refreshTableChords()
+{
+    Guard guard(mutex_);
+    for (ChordEntry& entry : chords_)
+        if (!entry.chord.isUser)
+            refreshChord(entry.chord);
+    updateCurrentChord();
     touched();
 }
 

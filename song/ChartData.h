@@ -68,6 +68,17 @@ struct PatternTrackLoad {
     std::string databaseError;
 };
 
+// A whole chart at once (a text chart's, say): the lists as ChartData keeps
+// them and the settings. Part changes carry their own label style.
+struct ChartContent {
+    std::int16_t songLength = kClearedSongLength;
+    std::vector<MeterChangeEntry> meters;
+    std::vector<ChordEntry> chords;
+    std::vector<PartChange> parts;
+    std::vector<PatternEntry> patterns;
+    ChartSettings settings;
+};
+
 // The chart body version written by writeChartSection.
 inline constexpr std::int32_t kChartSectionVersion = 16;
 
@@ -125,6 +136,14 @@ public:
 
     // Edits [ui]: each holds the lock and leaves the tables up to date.
     void clear();
+    // Everything replaced by `content` with one rebuild, as reading a chart
+    // file does (staffs: one default staff; the selection is emptied).
+    // Entries are normalised like a file's: sorted, invalid ones and
+    // duplicates dropped; every chord is voiced once, in order.
+    void replaceContent(ChartContent content);
+    // Voices every table chord again at its own position with the Knobs as
+    // they are now; user chords keep their notes.
+    void refreshTableChords();
     void setChord(ChartPosition, const Chord&);
     void deleteChord(ChartPosition);
     void setPattern(ChartPosition, const Pattern&);

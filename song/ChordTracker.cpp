@@ -85,8 +85,7 @@ Tick ChordTracker::pushOffset(Tick hostTick, const RtContext& context) noexcept
         && hostTick >= push_.from && hostTick < push_.until)
         return push_.offset;
 
-    const Millis at = context.tickToMillis(hostTick);
-    const Tick offset = context.millisToTick(at + Millis{knobMs}) - hostTick;
+    const Tick offset = pushOffsetAt(hostTick, knobMs, context);
     push_ = {true, knobMs, q, Tick{std::numeric_limits<std::int32_t>::min()}, kEndOfTime, offset, version};
     if (tempoMap_) {
         // Valid up to the next tempo change, as long as the pushed tick does
@@ -97,6 +96,20 @@ Tick ChordTracker::pushOffset(Tick hostTick, const RtContext& context) noexcept
         push_.valid = hostTick < push_.until;
     }
     return offset;
+}
+
+Tick ChordTracker::pushOffsetAt(Tick hostTick, std::int32_t knobMs, const RtContext& context) noexcept
+{
+    return context.millisToTick(context.tickToMillis(hostTick) + Millis{knobMs}) - hostTick;
+}
+
+bool ChordTracker::takesChord(bool haveChord, bool movedBack, std::int32_t entryTick, std::int32_t currentTick) noexcept
+{
+    if (haveChord && !movedBack && entryTick <= currentTick)
+        return false;
+    if (haveChord && movedBack && entryTick == currentTick)
+        return false; // a jump back inside the chord in force changes nothing
+    return true;
 }
 
 bool ChordTracker::takeChord(const ChordEntry* entry, ChartPosition shown) noexcept
@@ -127,10 +140,8 @@ bool ChordTracker::follow(Tick hostTick, const RtContext& context) noexcept
     const bool movedBack = lastFollowed_.measure >= 0 && p < lastFollowed_;
     lastFollowed_ = p;
     const std::int32_t entryTick = chart_.tickOf(entry->position, kSongTicksPerQuarter);
-    if (haveChord_ && !movedBack && entryTick <= currentTick_)
+    if (!takesChord(haveChord_, movedBack, entryTick, currentTick_))
         return false;
-    if (haveChord_ && movedBack && entryTick == currentTick_)
-        return false; // a jump back inside the chord in force changes nothing
     return takeChord(entry, p);
 }
 

@@ -78,6 +78,16 @@ public:
     // [any] The chord in force: its position (measure -1 before the first).
     ChartPosition currentChord() const noexcept;
 
+    // [any] The rule behind pushOffset, uncached: knob 76's `knobMs` after
+    // the moment of `hostTick`, in host ticks along the context's
+    // conversions. The offline renderer's chord cursor uses it too.
+    static Tick pushOffsetAt(Tick hostTick, std::int32_t knobMs, const RtContext& context) noexcept;
+    // [any] Whether the chord entry in force at the followed position (it
+    // starts at `entryTick`, 240 per quarter) takes over from the current
+    // one (at `currentTick`): when none is in force yet, when it starts
+    // later, or after a move back unless it is the same chord.
+    static bool takesChord(bool haveChord, bool movedBack, std::int32_t entryTick, std::int32_t currentTick) noexcept;
+
     // [ui] The tempo map behind the context's conversions, when there is one:
     // the push offset is then cached up to the next tempo change. Without it
     // (a recording, whose tempo never changes) it is cached for good.

@@ -1,8 +1,9 @@
 #pragma once
 // PatternTrackRenderer: turns the pattern track of a chart (or one pattern
-// played alone) into stroke events in an output context's queue, for one
-// window of host ticks. Real-time playback calls it per block and the MIDI
-// export calls it for the whole song, so both play exactly the same events.
+// played alone) into stroke events in an output context's queue (or the
+// offline renderer's buffer), for one window of host ticks. Real-time
+// playback calls it per block and the offline renderer window after window
+// for the whole song, so both play exactly the same events.
 //
 // Each pattern entry is played in a loop: repetition r of event e sounds at
 // D + r × L + e.time, where D is the entry's start plus the offset (the
@@ -23,16 +24,22 @@
 // All [rt]: noexcept, no allocation, no lock taken (the caller holds the
 // chart lock). A full event queue stops the walk: windowEnd then says how
 // far the queue holds the window, so the next call goes on from there.
+//
+// Real-time playback finds the entry in force at each window's start by a
+// search (renderChartTrack); a renderer that walks the whole song keeps a
+// ChartTrackCursor instead, which only ever moves forward.
 
 #include "realtime/TimeTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ptx {
 
 class ChartData;
 class Pattern;
-class RtContext;
+class TimedEventSink;
 
 inline constexpr std::uint8_t kPatternAnnouncement = 6;
 inline constexpr std::uint32_t kSinglePatternIndex = 0xFFFFFF;
@@ -69,11 +76,32 @@ struct RenderResult {
 };
 
 // [rt] The chart's pattern track. The caller holds the chart lock.
-RenderResult renderChartTrack(const ChartData& chart, RtContext& context, const RenderWindow& window) noexcept;
+RenderResult renderChartTrack(const ChartData& chart, TimedEventSink& sink, const RenderWindow& window) noexcept;
 
 // [rt] One pattern as a single entry from tick 0 for `lengthAt240` ticks (at
 // 240 per quarter).
-RenderResult renderSinglePattern(const Pattern& pattern, std::int32_t lengthAt240, RtContext& context,
+RenderResult renderSinglePattern(const Pattern& pattern, std::int32_t lengthAt240, TimedEventSink& sink,
                                  const RenderWindow& window) noexcept;
+
+// The chart's pattern track for windows that follow each other through the
+// song (a window may also go back; the cursor then starts again). The
+// caller holds the chart lock for the cursor's whole life, and the
+// windows keep the resolution and offset it was made with. [rt] unless marked
+class ChartTrackCursor {
+public:
+    // [ui] Computes every entry's start once (one number per entry).
+    ChartTrackCursor(const ChartData& chart, std::int32_t ticksPerQuarter, Tick offset);
+
+    // renderChartTrack's result for the window.
+    RenderResult render(TimedEventSink& sink, const RenderWindow& window) noexcept;
+
+private:
+    std::int64_t endOf(std::size_t entry) const noexcept;
+
+    const ChartData& chart_;
+    std::int32_t q_;
+    std::vector<std::int64_t> starts_; // host ticks, offset included
+    std::size_t first_ = 0;            // the first entry that may still sound
+};
 
 } // namespace ptx

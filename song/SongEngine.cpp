@@ -128,9 +128,10 @@ bool SongEngine::saveChart(const std::filesystem::path& path)
 
 // ---- Export --------------------------------------------------------------------
 
-void SongEngine::renderSongToMidi(ByteStream& stream, const std::function<void(std::int32_t, std::int32_t)>& progress)
+void SongEngine::renderSongToMidi(ByteStream& stream, const std::function<void(std::int32_t, std::int32_t)>& progress,
+                                  std::int32_t hostBpm)
 {
-    exportSongToMidi(*this, stream, progress);
+    exportSongToMidi(*this, stream, MidiExportForm::plugin(hostBpm), progress);
 }
 
 std::int32_t SongEngine::songEndTick() const
@@ -203,17 +204,20 @@ bool SongEngine::renderWindow(RtContext& context, const RenderWindow& window, Re
     const auto lock = chart_.tryLock();
     if (!lock.owns_lock())
         return false;
-    if (rhythmSource() == kTrackOnly) {
-        result = RenderResult{window.windowEnd, false, true, Tick{0}};
-        return true;
-    }
+    result = renderTrackWindow(context, window, nullptr);
+    return true;
+}
+
+RenderResult SongEngine::renderTrackWindow(TimedEventSink& sink, const RenderWindow& window,
+                                           ChartTrackCursor* cursor) const noexcept
+{
+    if (rhythmSource() == kTrackOnly)
+        return RenderResult{window.windowEnd, false, true, Tick{0}};
     if (singlePattern()) {
         const std::int32_t songEnd = chart_.tickOf({chart_.songLength(), 0}, kSongTicksPerQuarter);
-        result = renderSinglePattern(currentPattern_, songEnd, context, window);
-    } else {
-        result = renderChartTrack(chart_, context, window);
+        return renderSinglePattern(currentPattern_, songEnd, sink, window);
     }
-    return true;
+    return cursor ? cursor->render(sink, window) : renderChartTrack(chart_, sink, window);
 }
 
 bool SongEngine::renderPatternTrack(Tick windowStart, RtContext& context, Tick offset, std::int32_t ticksPerQuarter,

@@ -66,6 +66,7 @@ class Prompter;
 class RhythmLibrary;
 class RtContext;
 class TempoMap;
+class TimedEventSink;
 
 // Buffered mode's look-ahead at 240 per quarter ("Undocumented" / "StripHoleStep").
 inline constexpr TunableInt kStripHoleStep{"StripHoleStep", 240, 1, 960 * 16};
@@ -91,6 +92,7 @@ public:
     ChartData& chart() noexcept { return chart_; }             // [any]
     const ChartData& chart() const noexcept { return chart_; } // [any]
     Pattern& currentPattern() { return currentPattern_; }      // [ui] under chart().lock()
+    const Pattern& currentPattern() const { return currentPattern_; } // [ui] under chart().lock()
     std::vector<Pattern>& bank() { return bank_; }             // [ui] under chart().lock()
     SongLayout& layout() noexcept { return layout_; }          // [ui]
     std::optional<SongExtensionBlock>& extension() noexcept { return extension_; } // [ui]
@@ -124,10 +126,13 @@ public:
     // ---- MIDI export [ui] ------------------------------------------------
     // Renders the whole song through a player of its own into a Standard
     // MIDI File (format 1, 2 tracks, 240 per quarter, the first track holding
-    // only its End of Track). progress(done, total) in chart ticks, may be
-    // empty. Throws StreamError when the stream fails.
+    // only its End of Track; strum milliseconds at `hostBpm`): the export of
+    // the plug-in (song/MidiExport.h has the other form). progress(done,
+    // total) in chart ticks, may be empty. Throws StreamError when the
+    // stream fails.
     void renderSongToMidi(ByteStream& stream,
-                          const std::function<void(std::int32_t, std::int32_t)>& progress = {});
+                          const std::function<void(std::int32_t, std::int32_t)>& progress = {},
+                          std::int32_t hostBpm = 120);
     // [ui] End of the last pattern entry at 240 per quarter; 0 without entries.
     std::int32_t songEndTick() const;
 
@@ -165,6 +170,13 @@ public:
     // Keeps no state, so the export renders through it as well.
     bool renderPatternTrack(Tick windowStart, RtContext& context, Tick offset, std::int32_t ticksPerQuarter,
                             Tick& windowEnd) noexcept;
+
+    // [any] The window as renderPatternTrack renders it, for a caller that
+    // already holds the chart lock (the offline renderer holds it for the
+    // whole song): into any sink, and with `cursor` (may be null) walking
+    // the chart's pattern track forward instead of searching it.
+    RenderResult renderTrackWindow(TimedEventSink& sink, const RenderWindow& window,
+                                   ChartTrackCursor* cursor) const noexcept;
 
     // [rt] Chord tracking at a host tick of the attached context (the stage
     // does it on every follow while the song plays).

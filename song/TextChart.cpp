@@ -8,6 +8,8 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ptx {
@@ -244,7 +246,8 @@ private:
     void beginMeasure(TextPlace place);
     void placeTokens(const std::vector<Word>& tokens, TextPlace place);
     void repeatMeasure(const Word& token);
-    void placeChord(int slot, const Chord& chord);
+    void placeChord(int slot, std::uint32_t chord);
+    std::uint32_t chordNamed(const Word& token);
 
     ChartSketch sketch_;
     SketchMeter meter_;                     // of the measures written so far
@@ -260,6 +263,8 @@ private:
     // sketch's chords), for "." and "%".
     std::vector<int> lastMeasure_;
     std::vector<int> thisMeasure_;
+    // Each chord symbol is read once: its place in the sketch's chord table.
+    std::unordered_map<std::string, std::uint32_t> symbols_;
 };
 
 void SketchWriter::setting(const Line& line, std::size_t colon)
@@ -414,11 +419,7 @@ void SketchWriter::placeTokens(const std::vector<Word>& tokens, TextPlace place)
                 fail(token.place, "\".\" lets the chord before it go on, but no chord comes before it");
             continue;
         }
-        try {
-            placeChord(i * step, parseChordSymbol(token.text));
-        } catch (const ChordSymbolError& e) {
-            fail(token.place, e.what());
-        }
+        placeChord(i * step, chordNamed(token));
     }
 }
 
@@ -432,12 +433,26 @@ void SketchWriter::repeatMeasure(const Word& token)
                               " slots in a measure of " + std::to_string(thisMeasure_.size()));
     for (std::size_t slot = 0; slot < lastMeasure_.size(); ++slot)
         if (slot == 0 || lastMeasure_[slot] != lastMeasure_[slot - 1]) {
-            const Chord chord = sketch_.chords[std::size_t(lastMeasure_[slot])].chord;
-            placeChord(int(slot), chord);
+            placeChord(int(slot), sketch_.chords[std::size_t(lastMeasure_[slot])].chord);
         }
 }
 
-void SketchWriter::placeChord(int slot, const Chord& chord)
+std::uint32_t SketchWriter::chordNamed(const Word& token)
+{
+    const std::string symbol(token.text);
+    if (const auto known = symbols_.find(symbol); known != symbols_.end())
+        return known->second;
+    try {
+        sketch_.chordTable.push_back(parseChordSymbol(token.text));
+    } catch (const ChordSymbolError& e) {
+        fail(token.place, e.what());
+    }
+    const auto index = std::uint32_t(sketch_.chordTable.size() - 1);
+    symbols_.emplace(symbol, index);
+    return index;
+}
+
+void SketchWriter::placeChord(int slot, std::uint32_t chord)
 {
     const int index = int(sketch_.chords.size());
     sketch_.chords.push_back({sketch_.songLength, std::int16_t(slot), chord});

@@ -28,7 +28,8 @@
 namespace ptx {
 
 // Bounds of a text chart.
-inline constexpr std::size_t kMaxTextChartBytes = 1u << 20;
+// Room for the chart's 32767 measures written out generously (500 bytes each).
+inline constexpr std::size_t kMaxTextChartBytes = 16u << 20;
 inline constexpr int kMaxTextChartLineLength = 4096; // characters
 inline constexpr int kMaxTextChartMeasures = 32767;  // the chart counts measures in int16
 inline constexpr int kMaxTextChartBeats = 32;

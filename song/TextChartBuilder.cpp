@@ -1,10 +1,14 @@
 #include "song/TextChartBuilder.h"
 
 #include "library/RhythmLibrary.h"
+#include "platform/MemoryAdvice.h"
 #include "song/ChartData.h"
 #include "strum/Pattern.h"
 
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace ptx {
 
@@ -111,22 +115,25 @@ void checkSketch(const ChartSketch& sketch)
             fail(p.place, "a pattern outside the chart at measure " + std::to_string(p.measure + 1));
 }
 
-void fill(ChartData& chart, const ChartSketch& sketch, const std::vector<Pattern>& patterns)
+void fill(ChartData& chart, const ChartSketch& sketch, std::vector<Pattern> patterns)
 {
-    const auto guard = chart.lock();
-    chart.clear();
-    chart.setSongLength(sketch.songLength);
+    ChartContent content;
+    content.songLength = sketch.songLength;
     for (const SketchMeterChange& change : sketch.meters)
-        chart.setMeter(change.measure, ChartMeter{change.meter.beats, change.meter.beatValue, change.meter.division},
-                       -1);
+        content.meters.push_back({ChartMeter{change.meter.beats, change.meter.beatValue, change.meter.division},
+                                  change.measure});
+    content.chords.reserve(sketch.chords.size());
+    adviseHugePages(content.chords.data(), content.chords.capacity() * sizeof(ChordEntry));
     for (const SketchChord& c : sketch.chords)
-        chart.setChord(ChartPosition{c.measure, c.slot}, c.chord);
+        content.chords.push_back(ChordEntry{sketch.chordOf(c), ChartPosition{c.measure, c.slot}});
+    const std::int32_t labelStyle = sketch.partLabelsAreLetters ? 1 : 0;
     for (const std::int16_t measure : sketch.partChanges)
-        chart.insertPartChange(measure);
-    chart.setPartLabelStyle(sketch.partLabelsAreLetters ? 1 : 0);
+        content.parts.push_back(PartChange{{}, labelStyle, measure});
+    content.patterns.reserve(patterns.size());
     for (std::size_t i = 0; i < patterns.size(); ++i)
-        chart.setPattern(ChartPosition{sketch.patterns[i].measure, 0}, patterns[i]);
-    chart.settings() = ChartSettings{sketch.tempo, sketch.title, {}};
+        content.patterns.push_back(PatternEntry{std::move(patterns[i]), ChartPosition{sketch.patterns[i].measure, 0}, {}});
+    content.settings = ChartSettings{sketch.tempo, sketch.title, {}};
+    chart.replaceContent(std::move(content));
 }
 
 } // namespace
@@ -135,11 +142,35 @@ std::vector<Pattern> resolvePatterns(const ChartSketch& sketch, RhythmLibrary& l
 {
     std::vector<Pattern> patterns;
     patterns.reserve(sketch.patterns.size());
+    // A song names a few patterns many times: each is read once.
+    std::map<std::pair<std::string, std::int32_t>, std::size_t> read;
+    // Pattern lines stand in measure order: the measure starts come from
+    // one walk through the meter changes.
+    std::size_t meter = 0;
+    std::int32_t meterTick = 0; // where meter change `meter` starts
+    SketchMeter inForce;
+    const auto tickOfMeasure = [&](int measure) {
+        while (meter < sketch.meters.size() && sketch.meters[meter].measure <= measure) {
+            const int from = meter == 0 ? 0 : sketch.meters[meter - 1].measure;
+            meterTick += ChartSketch::measureTicks(inForce) * (sketch.meters[meter].measure - from);
+            inForce = sketch.meters[meter].meter;
+            ++meter;
+        }
+        const int from = meter == 0 ? 0 : sketch.meters[meter - 1].measure;
+        return meterTick + ChartSketch::measureTicks(inForce) * (measure - from);
+    };
     for (std::size_t i = 0; i < sketch.patterns.size(); ++i) {
         const SketchPattern& ref = sketch.patterns[i];
-        Pattern p = readPattern(ref, sketch, library);
+        const auto key = std::make_pair(ref.style, ref.id != 0 ? ref.id : -ref.number);
+        const auto known = read.find(key);
+        Pattern p = known != read.end() ? patterns[known->second] : readPattern(ref, sketch, library);
+        if (known == read.end())
+            read.emplace(key, i);
+        else
+            checkMeterFits(p, sketch, ref);
         const int endMeasure = i + 1 < sketch.patterns.size() ? sketch.patterns[i + 1].measure : sketch.songLength;
-        p.length = sketch.tickOfMeasure(endMeasure) - sketch.tickOfMeasure(ref.measure);
+        const std::int32_t start = tickOfMeasure(ref.measure);
+        p.length = tickOfMeasure(endMeasure) - start;
         patterns.push_back(std::move(p));
     }
     return patterns;
@@ -148,8 +179,7 @@ std::vector<Pattern> resolvePatterns(const ChartSketch& sketch, RhythmLibrary& l
 void buildChart(const ChartSketch& sketch, ChartData& chart, RhythmLibrary& library)
 {
     checkSketch(sketch);
-    const std::vector<Pattern> patterns = resolvePatterns(sketch, library);
-    fill(chart, sketch, patterns);
+    fill(chart, sketch, resolvePatterns(sketch, library));
 }
 
 } // namespace ptx

@@ -8,13 +8,10 @@ namespace ptx {
 
 SketchMeter ChartSketch::meterOf(int measure) const noexcept
 {
-    SketchMeter meter;
-    for (const SketchMeterChange& change : meters) {
-        if (change.measure > measure)
-            break;
-        meter = change.meter;
-    }
-    return meter;
+    // The changes are in measure order: the last one at or before the measure.
+    const auto after = std::partition_point(meters.begin(), meters.end(),
+                                            [measure](const SketchMeterChange& c) { return c.measure <= measure; });
+    return after == meters.begin() ? SketchMeter{} : (after - 1)->meter;
 }
 
 std::int32_t ChartSketch::measureTicks(const SketchMeter& meter) noexcept

@@ -37,10 +37,13 @@ struct SketchMeterChange {
     bool operator==(const SketchMeterChange&) const = default;
 };
 
+// A chord on a slot: an index into the sketch's table of the different
+// chords it holds (a song repeats a few chords many times, and a Chord is
+// large).
 struct SketchChord {
     std::int16_t measure = 0;
     std::int16_t slot = 0;
-    Chord chord;
+    std::uint32_t chord = 0; // into ChartSketch::chordTable
 };
 
 // A pattern entry by reference: pattern `number` of the style named `style`,
@@ -59,10 +62,13 @@ struct ChartSketch {
     std::int16_t songLength = 0;
     std::vector<SketchMeterChange> meters; // the first at measure 0; in measure order, each a change
     std::vector<SketchChord> chords;       // in position order; one at (0, 0)
+    std::vector<Chord> chordTable;         // each different chord once
     std::vector<std::int16_t> partChanges; // in measure order
     bool partLabelsAreLetters = false;     // the parts were named A, B, ... rather than 1, 2, ...
     std::vector<SketchPattern> patterns;   // in measure order, at most one per measure
 
+    // The chord placed by `c`. [any]
+    const Chord& chordOf(const SketchChord& c) const noexcept { return chordTable[c.chord]; }
     // The meter in force at a measure (4/4, division 4 without changes). [any]
     SketchMeter meterOf(int measure) const noexcept;
     // Length of a measure at 240 ticks per quarter. [any]

@@ -34,6 +34,8 @@ public:
     std::uint64_t dropped() const noexcept override { return dropped_.load(std::memory_order_relaxed); }
     // [any] The JACK port's full name ("client:port"), for connecting.
     std::string fullName() const;
+    // [any] Messages the process callback has written into JACK periods so far.
+    std::uint64_t written() const noexcept { return tail_.load(std::memory_order_acquire); }
 
     // Messages waiting at most: several seconds of dense strumming.
     static constexpr std::size_t kRingSize = 4096;

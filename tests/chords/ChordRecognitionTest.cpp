@@ -248,8 +248,12 @@ TEST_F(LiveChordTest, UpdateDoesNotAllocate)
     const std::vector<int> keys = {C3, E3, G3, Bb3};
     for (int source = 0; source < 8; ++source) {
         knobs.setValue(knob::kChordSource, source);
-        test::NoAllocScope noAlloc("LiveChordSource::update");
-        live.update(keys, voicing);
+        {
+            test::NoAllocScope noAlloc("LiveChordSource::update");
+            live.update(keys, voicing);
+        }
+        // Source 0 is "off": nothing is recognised from the keys.
+        EXPECT_EQ(voicing.empty(), source == 0) << "source " << source;
     }
 }
 

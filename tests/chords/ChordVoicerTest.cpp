@@ -325,12 +325,16 @@ TEST_F(ChordVoicerTest, SearchEndsWhenNoPositionPasses)
 TEST_F(ChordVoicerTest, VoicingDoesNotAllocate)
 {
     Chord chords[] = {tableChord(kC, kMajor, kG), tableChord(kDb, 21403), tableChord(kE, kAug)};
-    test::NoAllocScope noAlloc("voiceChord");
-    for (Chord& c : chords) {
-        voicer.voiceChord(c, 0, 70);
-        voicer.positionUp(c);
-        voicer.positionDown(c);
+    {
+        test::NoAllocScope noAlloc("voiceChord");
+        for (Chord& c : chords) {
+            voicer.voiceChord(c, 0, 70);
+            voicer.positionUp(c);
+            voicer.positionDown(c);
+        }
     }
+    for (const Chord& c : chords)
+        EXPECT_GE(c.voicing.voiceCount, 3) << "each chord was voiced";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/plugin/TestHost.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,8 +61,7 @@ protected:
                         "release build";
 #endif
         for (const char* needed : {kArdourLua, kScanner, kSynth})
-            if (!fs::exists(needed))
-                GTEST_SKIP() << needed << " is missing (Debian's ardour package)";
+            PTX_REQUIRE_TOOL(fs::exists(needed), needed << " is missing (Debian's ardour package)");
         dir = usePrivateUserFolders("ardour-");
         home = dir / "home";
         fs::create_directories(home);

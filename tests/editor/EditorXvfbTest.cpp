@@ -6,6 +6,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -101,10 +103,8 @@ protected:
     void SetUp() override
     {
         for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "xwininfo"})
-            if (!onPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        if (std::string(PTX_PLUGIN_PATH).empty())
-            GTEST_SKIP() << "built without the plug-in";
+            PTX_REQUIRE_TOOL(onPath(tool), tool << " is not installed");
+        PTX_REQUIRE_TOOL(!std::string(PTX_PLUGIN_PATH).empty(), "built without the plug-in");
         dir_ = usePrivateUserFolders("xvfb-");
         // A display of our own: Xvfb picks a free number and writes it out.
         xvfb_ = std::make_unique<Background>(

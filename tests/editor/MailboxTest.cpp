@@ -67,7 +67,7 @@ TEST(MailboxTest, PostingNeverAllocates)
         for (int i = 0; i < 1000; ++i)
             box.post(mail);
     }
-    drained(box);
+    EXPECT_FALSE(drained(box).empty()); // the posts arrived (or their one refresh)
 }
 
 TEST(MailboxTest, ThreadsPostWhileTheUiThreadDrains)

@@ -75,7 +75,8 @@ TEST_F(LibraryCli, CheckPassesOnTheBuiltFilesAndCountsEveryCategory)
 
 TEST_F(LibraryCli, CheckFailsWithExitTwoOnADamagedLibrary)
 {
-    const auto dir = location[1] + "-damaged"; // beside the scratch user file
+    // In the test's scratch folder, beside its user file: never beside the build's factory folder.
+    const auto dir = (std::filesystem::path(location[3]).parent_path() / "damaged-data").string();
     std::filesystem::create_directories(dir);
     for (const char* name : {kFactoryFileName, kUserTemplateFileName})
         std::filesystem::copy_file(builtDataDir() / name, std::filesystem::path(dir) / name,

@@ -12,6 +12,8 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,10 +99,8 @@ class HostJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (kPlugin.empty() || !fs::exists(kPlugin))
-            GTEST_SKIP() << "Plektora.so is not built";
-        if (!JackServer::installed() || !JackMidiDump::installed())
-            GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
+        PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
+        PTX_REQUIRE_TOOL(JackServer::installed() && JackMidiDump::installed(), "jackd or jack_midi_dump is not installed");
         dir = usePrivateUserFolders("hostjack-");
         server = std::make_unique<JackServer>(kRate, 256);
         ASSERT_TRUE(server->ok()) << "jackd did not start";
@@ -126,7 +126,7 @@ protected:
     std::vector<HeardNote> rendered()
     {
         const std::string path = (dir / "render.mid").string();
-        const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", path}, 60);
+        const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "--plain", "-o", path}, 60);
         EXPECT_EQ(render.exitCode, 0) << render.err;
         return noteOns(path, 120);
     }
@@ -138,8 +138,8 @@ protected:
 
 TEST_F(HostJack, PlaysTheOfflineRenderThroughAJackPort)
 {
-    // 120 bpm: the offline render's ticks read as the milliseconds of a
-    // real-time strum only at that tempo.
+    // 120 bpm: the ticks of the plug-in's export (render --plain) read as
+    // the milliseconds of a real-time strum only at that tempo.
     constexpr int kBars = 4;
     std::vector<HeardNote> expected = rendered();
     const ProgramResult run = runProgram(kHost, jackRun({"--tempo", "120", "--bars", std::to_string(kBars)}), 100);

@@ -7,6 +7,8 @@
 #include "tests/support/PrivateUserFolders.h"
 #include "tests/support/RunProgram.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +53,7 @@ class HostRun : public HostFolders {
 protected:
     void SetUp() override
     {
-        if (kPlugin.empty() || !fs::exists(kPlugin))
-            GTEST_SKIP() << "Plektora.so is not built";
+        PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
         HostFolders::SetUp();
         plugin = kPlugin;
     }
@@ -80,13 +81,13 @@ constexpr std::size_t kOnTimeTenths = kSanitized ? 9 : 10;
 
 TEST_F(HostRun, RecordsTheNotesOfTheOfflineRender)
 {
-    // 120 bpm: the offline render counts a strum's milliseconds at 120 bpm
-    // (its file has no tempo), so only at that tempo do its ticks read as
-    // the milliseconds a real-time strum takes.
+    // 120 bpm: the plug-in's export (render --plain) counts a strum's
+    // milliseconds at 120 bpm (its file has no tempo), so only at that tempo
+    // do its ticks read as the milliseconds a real-time strum takes.
     constexpr int kBpm = 120;
     constexpr int kBars = 16;
     const std::string rendered = file("render.mid"), recorded = file("recorded.mid");
-    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "-o", rendered}, 60);
+    const ProgramResult render = runProgram(PTX_CLI_PATH, {"render", kChart, "--plain", "-o", rendered}, 60);
     ASSERT_EQ(render.exitCode, 0) << render.err;
     const ProgramResult run =
         host({"--chart", kChart, "--tempo", std::to_string(kBpm), "--bars", std::to_string(kBars), "--record", recorded});

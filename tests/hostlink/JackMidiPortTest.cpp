@@ -3,6 +3,8 @@
 #include "tests/hostlink/JackServer.h"
 #include "tests/support/JackMidiDump.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,8 +15,8 @@ namespace {
 
 TEST(JackMidiPort, StrumKeepsItsFourMillisecondSpacingInsideThePeriods)
 {
-    if (!test::JackServer::installed() || !test::JackMidiDump::installed())
-        GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
+    PTX_REQUIRE_TOOL(test::JackServer::installed() && test::JackMidiDump::installed(),
+        "jackd or jack_midi_dump is not installed");
     constexpr int kRate = 48000;
     test::JackServer server(kRate, 256); // 5.33 ms periods: 4 ms gaps cross them
     ASSERT_TRUE(server.ok()) << "jackd did not come up";
@@ -38,9 +40,14 @@ TEST(JackMidiPort, StrumKeepsItsFourMillisecondSpacingInsideThePeriods)
         const std::int64_t due = start + 4 * string;
         port->send(MidiMessage{0x90, static_cast<std::uint8_t>(40 + string), 100}, Millis{static_cast<std::int32_t>(due)});
     }
-    // jack_midi_dump prints what it holds when it is stopped; the last
-    // string is due 40 ms from now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Until the process callback has written all six (at most 5 s on a
+    // loaded machine), then two more periods for jack_midi_dump to read the
+    // last one; it prints what it holds when it is stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (port->written() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(port->written(), 6u);
+    std::this_thread::sleep_for(std::chrono::microseconds(2 * 256 * 1000000 / kRate));
     const std::vector<test::DumpedMessage> heard = dump.finish();
 
     ASSERT_EQ(heard.size(), 6u);

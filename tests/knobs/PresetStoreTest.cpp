@@ -197,7 +197,10 @@ TEST_F(PresetStoreTest, HostilePresetsFilesNeverCrash)
             EXPECT_NE(target.find(fourCC("USER"))->find("two"), nullptr);
         }
     }
+    // Bytes changed at random: refused, or read into a store that writes
+    // itself out and reads back to the same bytes (nothing half-formed).
     std::mt19937 random(11);
+    int loaded = 0;
     for (int round = 0; round < 150; ++round) {
         std::vector<std::uint8_t> bytes = valid;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
@@ -207,8 +210,16 @@ TEST_F(PresetStoreTest, HostilePresetsFilesNeverCrash)
         try {
             target.read(in);
         } catch (const StreamError&) {
+            continue;
         }
+        ++loaded;
+        const std::vector<std::uint8_t> written = fileOf(target);
+        PresetRegistryStore back{catalog};
+        MemoryByteStream again{std::span<const std::uint8_t>(written)};
+        ASSERT_NO_THROW(back.read(again)) << round;
+        EXPECT_EQ(fileOf(back), written) << round;
     }
+    EXPECT_GT(loaded, 0);
     const auto dir = freshFolder("presets_hostile");
     auto damaged = valid;
     damaged.resize(valid.size() / 2);

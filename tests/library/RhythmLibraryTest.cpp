@@ -134,6 +134,22 @@ TEST(RhythmLibraryOpen, AForeignUserFileIsRejectedClearlyAndLeftAsItWas)
     }
 }
 
+// A user file written otherwise than by this program (its statements laid
+// out differently, a column more) holds every column asked for: accepted.
+TEST(RhythmLibraryOpen, AUserFileWrittenOtherwiseWithTheSameColumnsIsAccepted)
+{
+    const auto dir = freshTestDir();
+    const LibraryPaths paths = makeEmptyLibrary(dir);
+    {
+        SqliteDb db(paths.userFile, SqliteDb::Mode::Create);
+        createUserSchema(db);
+        db.execute("ALTER TABLE Labels ADD COLUMN Colour TEXT");
+    }
+    RhythmLibrary library;
+    EXPECT_NO_THROW(library.OpenLibrary(paths));
+    EXPECT_TRUE(library.isOpen());
+}
+
 TEST(RhythmLibraryOpen, MissingFilesAreNamed)
 {
     const auto dir = freshTestDir();

@@ -27,10 +27,9 @@ using namespace ptx::vst2;
 
 class PluginAbi : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests"); }
-
     void SetUp() override
     {
+        useProfile("abi-", "plugin_abi_tests");
         hostAnswers() = HostAnswers{};
         ASSERT_NE(library_.handle(), nullptr) << library_.error();
         auto entry = library_.entry("VSTPluginMain");
@@ -308,7 +307,7 @@ TEST(PluginLibrary, ExportsOnlyTheTwoEntryPoints)
 
 TEST(PluginLibrary, MainAndVSTPluginMainAreTheSameEntry)
 {
-    useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests");
+    useProfile("abi-", "plugin_abi_tests");
     LoadedPlugin library(PTX_PLUGIN_PATH);
     ASSERT_NE(library.handle(), nullptr) << library.error();
     for (const char* name : {"main", "VSTPluginMain"}) {
@@ -321,7 +320,7 @@ TEST(PluginLibrary, MainAndVSTPluginMainAreTheSameEntry)
 
 TEST(PluginLibrary, HostWithoutVersionGetsNothing)
 {
-    useProfile(std::filesystem::path(PTX_TEST_TMP) / "abi-config", "plugin_abi_tests");
+    useProfile("abi-", "plugin_abi_tests");
     hostAnswers() = HostAnswers{};
     hostAnswers().version = 0;
     LoadedPlugin library(PTX_PLUGIN_PATH);

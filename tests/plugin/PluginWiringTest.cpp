@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,7 +116,8 @@ class PluginWiring : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const fs::path user = fs::path(PTX_TEST_TMP) / "wiring-user";
+        // Each test process its own user library: ctest runs them side by side.
+        const fs::path user = fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid()));
         fs::create_directories(user);
         library_ = new RhythmLibrary;
         library_->OpenLibrary({findFactoryDir({}), user / "UserBanks.db"});
@@ -123,6 +126,7 @@ protected:
     {
         delete library_;
         library_ = nullptr;
+        fs::remove_all(fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid())));
     }
 
     // The song state of the example chart, with an output block when given.

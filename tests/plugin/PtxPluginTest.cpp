@@ -196,13 +196,16 @@ TEST_F(Plugin, AudioBlockNeverAllocates)
         plugin_.processReplacing(nullptr, outputs, 512);
         plugin_.process(nullptr, outputs, 512);
     }
-    plugin_.setInstrument(std::make_unique<FakeInstrument>());
+    auto owned = std::make_unique<FakeInstrument>();
+    const FakeInstrument& instrument = *owned;
+    plugin_.setInstrument(std::move(owned));
     plugin_.processReplacing(nullptr, outputs, 512);
     {
         test::NoAllocScope noAlloc("the process block with an instrument");
         for (int i = 0; i < 8; ++i)
             plugin_.processReplacing(nullptr, outputs, 512);
     }
+    EXPECT_EQ(instrument.rendered, 9) << "every block reached the instrument";
 }
 
 TEST(EditorRect, StoredSizeIsCapped)

@@ -5,6 +5,8 @@
 
 #include "tests/plugin/TestHost.h"
 
+#include "tests/support/RequireTool.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,8 +54,7 @@ fs::path scannerHome(const char* name)
 
 TEST(RealHostScanners, ArdourSeesAnInstrument)
 {
-    if (!fs::exists(kArdourScanner))
-        GTEST_SKIP() << "ardour is not installed";
+    PTX_REQUIRE_TOOL(fs::exists(kArdourScanner), "ardour is not installed");
     const fs::path home = scannerHome("ardour-scan");
     const CommandResult result = runCommand(scannerEnvironment(home) + " LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -s KILL 30 " +
                                             kArdourScanner + " -f -v " + shellQuote(PTX_PLUGIN_PATH));
@@ -78,8 +79,7 @@ TEST(RealHostScanners, ArdourSeesAnInstrument)
 
 TEST(RealHostScanners, QtractorSeesAnInstrument)
 {
-    if (!fs::exists(kQtractorScanner))
-        GTEST_SKIP() << "qtractor is not installed";
+    PTX_REQUIRE_TOOL(fs::exists(kQtractorScanner), "qtractor is not installed");
     const fs::path home = scannerHome("qtractor-scan");
     const CommandResult result = runCommand("echo " + shellQuote("VST:" + std::string(PTX_PLUGIN_PATH)) + " | " +
                                             scannerEnvironment(home) + " QT_QPA_PLATFORM=offscreen timeout 60 " +

@@ -1,5 +1,7 @@
 #include "tests/plugin/TestHost.h"
 
+#include "tests/support/PrivateUserFolders.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +34,11 @@ std::intptr_t testHostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t
     }
 }
 
-void useProfile(const std::filesystem::path& configHome, const std::string& hostNames)
+void useProfile(const std::string& prefix, const std::string& hostNames)
 {
-    const std::filesystem::path folder = configHome / "Velmorin" / "Plektora";
+    const std::filesystem::path folder = usePrivateUserFolders(prefix) / "config" / "Velmorin" / "Plektora";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "profile.ini") << "[Undocumented]\nHostNames=" << hostNames << "\n";
-    ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
 }
 
 LoadedPlugin::LoadedPlugin(const char* path)

@@ -25,9 +25,12 @@ HostAnswers& hostAnswers();
 std::intptr_t testHostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                std::intptr_t value, void* ptr, float opt);
 
-// Writes a profile accepting `hostNames` under `configHome` and points
-// XDG_CONFIG_HOME at it.
-void useProfile(const std::filesystem::path& configHome, const std::string& hostNames);
+// Gives the running test private user folders (XDG_CONFIG_HOME and
+// XDG_DATA_HOME below PTX_TEST_TMP/<prefix><test name>, emptied first) and
+// writes a profile there accepting `hostNames`. Tests run in parallel
+// processes; none shares a profile or a user library with another, and none
+// writes the machine user's folders.
+void useProfile(const std::string& prefix, const std::string& hostNames);
 
 // The loaded plug-in library, closed on destruction.
 class LoadedPlugin {

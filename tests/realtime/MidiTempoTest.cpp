@@ -1,4 +1,5 @@
 #include "realtime/MidiTempo.h"
+#include "realtime/ConductorClock.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,60 @@ TEST(MidiTempo, NextMeterIsTheFirstTimeSignature)
     EXPECT_EQ(meter->numerator, 6);
     EXPECT_EQ(meter->denominatorPower, 3);
     EXPECT_FALSE(nextMeter(MidiTrack{}));
+}
+
+// The conductor clock must answer exactly what the track walk answers (the
+// recording context and the offline renderer both rely on it), and its two
+// searches must agree with millisToTick itself.
+TEST(ConductorClock, AgreesWithTheTrackWalkEverywhere)
+{
+    const std::vector<std::vector<TempoAt>> tracks = {
+        {},
+        {{0, 454545}},                               // 132 bpm from the start
+        {{0, 1000000}, {963, 250000}, {963, 377777}}, // two changes on one tick
+        {{480, 150000}, {1000, 3000000}, {5000, 600001}},
+    };
+    for (const auto& tempos : tracks) {
+        const MidiTrack t = conductor(tempos);
+        for (const std::int16_t division : {std::int16_t{240}, std::int16_t{96}, std::int16_t{1920}}) {
+            const ConductorClock clock(t, division);
+            for (std::int64_t v = -50; v < 12000; v += 7) {
+                ASSERT_EQ(clock.tickToMillis(v), tickToMillis(t, v, division)) << v;
+                ASSERT_EQ(clock.millisToTick(v), millisToTick(t, v, division)) << v;
+                ASSERT_EQ(clock.nearestTickAt(v), nearestTickAt(t, v, division)) << v;
+            }
+            for (std::int64_t tick = 0; tick < 3000; tick += 13) {
+                const std::int64_t first = clock.firstMillisReaching(tick, 0);
+                ASSERT_GE(clock.millisToTick(first), tick);
+                ASSERT_TRUE(first == 0 || clock.millisToTick(first - 1) < tick) << tick;
+                const std::int64_t last = clock.lastMillisWithin(tick, 0);
+                ASSERT_LE(clock.millisToTick(last), tick);
+                ASSERT_GT(clock.millisToTick(last + 1), tick) << tick;
+            }
+        }
+    }
+    // One tempo given directly is the track with that tempo at tick 0.
+    const ConductorClock direct(240, 454545);
+    const ConductorClock read(conductor({{0, 454545}}), 240);
+    for (std::int64_t v = 0; v < 5000; v += 3) {
+        ASSERT_EQ(direct.tickToMillis(v), read.tickToMillis(v));
+        ASSERT_EQ(direct.nearestTickAt(v), read.nearestTickAt(v));
+    }
+}
+
+// A strum's milliseconds land on the nearest tick of the song's tempo: at
+// 240 per quarter a tick is 2.08 ms at 120 bpm and 4.17 ms at 60.
+TEST(ConductorClock, NearestTickOfAStrumsMilliseconds)
+{
+    struct Case {
+        std::uint32_t microsPerQuarter;
+        std::int64_t ms, tick;
+    };
+    const Case cases[] = {
+        {500000, 5, 2}, {1000000, 5, 1}, {500000, 25, 12}, {1000000, 25, 6}, {454545, 5, 3}, {500000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ConductorClock clock(240, c.microsPerQuarter);
+        EXPECT_EQ(clock.nearestTickAt(c.ms), c.tick) << c.microsPerQuarter << " " << c.ms;
+    }
 }

@@ -229,11 +229,14 @@ TEST_F(PortDispatch, DispatchAndInsertNeverAllocate)
 {
     for (int i = 0; i < 100; ++i)
         context.insertNote(RtEvent{noteOn(i), Tick{i * 10}, Tick{i * 10 + 5}});
-    NoAllocScope noAlloc("dispatch");
-    for (int i = 0; i < 60; ++i) {
-        context.postMessage(noteOn(1));
-        context.insertNote(RtEvent{noteOn(2), Tick{i * 20}, Tick{i * 20 + 5}});
-        tickAt(i * 20);
+    {
+        NoAllocScope noAlloc("dispatch");
+        for (int i = 0; i < 60; ++i) {
+            context.postMessage(noteOn(1));
+            context.insertNote(RtEvent{noteOn(2), Tick{i * 20}, Tick{i * 20 + 5}});
+            tickAt(i * 20);
+        }
+        tickAt(5); // a jump back
     }
-    tickAt(5); // a jump back
+    EXPECT_GE(player.delivered.size(), 60u) << "the due notes reached the player";
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
@@ -108,9 +110,12 @@ TEST(EventQueue, InsertingNeverAllocates)
 {
     EventQueue queue;
     ASSERT_TRUE(queue.reset(64));
-    NoAllocScope noAlloc("queue insert");
-    for (int i = 0; i < 32; ++i)
-        queue.insertPair(at(64 - i, i), at(200 + i, i));
+    {
+        NoAllocScope noAlloc("queue insert");
+        for (int i = 0; i < 32; ++i)
+            queue.insertPair(at(64 - i, i), at(200 + i, i));
+    }
+    EXPECT_EQ(queue.firstTick(), Tick{33}); // the earliest of the 32 pairs
 }
 
 // A context on a manual timer, for the insert rules.
@@ -227,11 +232,15 @@ TEST(ThreadedMessageRing, OneProducerOneConsumerKeepOrder)
     MessageRing ring;
     ASSERT_TRUE(ring.reset(8));
     constexpr int kMessages = 100000;
+    // A bounded run: on a loaded machine both threads give up after the
+    // deadline instead of spinning until the test runner kills them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::atomic<bool> late{false};
     int refused = 0;
     std::thread producer([&] {
-        for (int i = 0; i < kMessages; ++i) {
+        for (int i = 0; i < kMessages && !late.load(); ++i) {
             const MidiMessage m{0x90, static_cast<std::uint8_t>(i & 0x7F), static_cast<std::uint8_t>((i >> 7) & 0x7F)};
-            while (!ring.push(m)) {
+            while (!ring.push(m) && !late.load()) {
                 ++refused;
                 std::this_thread::yield();
             }
@@ -239,9 +248,10 @@ TEST(ThreadedMessageRing, OneProducerOneConsumerKeepOrder)
     });
     int received = 0;
     bool inOrder = true;
-    while (received < kMessages) {
+    while (received < kMessages && !late.load()) {
         MidiMessage m;
         if (!ring.pop(m)) {
+            late.store(std::chrono::steady_clock::now() > deadline);
             std::this_thread::yield();
             continue;
         }
@@ -249,6 +259,7 @@ TEST(ThreadedMessageRing, OneProducerOneConsumerKeepOrder)
         ++received;
     }
     producer.join();
+    ASSERT_EQ(received, kMessages) << "the ring did not carry every message within the deadline";
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(ring.dropped(), static_cast<std::uint64_t>(refused));
 }

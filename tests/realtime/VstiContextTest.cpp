@@ -118,11 +118,14 @@ TEST_F(VstiStepping, AdvancingNeverAllocates)
     auto ctx = openContext(1);
     for (int i = 0; i < 50; ++i)
         ctx->insertNote(RtEvent{noteOn(i), Tick{i * 7}, Tick{i * 7 + 20}});
-    NoAllocScope noAlloc("instrument advance");
-    ctx->postMessage(noteOn(1));
-    ctx->beginBlock();
-    ctx->advanceToTick(Tick{500}, true);
-    ctx->advanceToTime(ctx->now() + Millis{20});
+    {
+        NoAllocScope noAlloc("instrument advance");
+        ctx->postMessage(noteOn(1));
+        ctx->beginBlock();
+        ctx->advanceToTick(Tick{500}, true);
+        ctx->advanceToTime(ctx->now() + Millis{20});
+    }
+    EXPECT_GE(player.calls.items().size(), 50u) << "the notes were delivered";
 }
 
 TEST(VstiBlock, FrameOffsetsStayInsideTheBlock)

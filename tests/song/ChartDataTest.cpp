@@ -4,6 +4,8 @@
 
 #include "ChartTestSupport.h"
 
+#include "song/ChartGrid.h"
+
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,28 @@ TEST_F(ChartGrid, PositionsAndTicksConvertBothWays)
         const PositionAndRemainder back = chart.positionOf(c.tick + c.remainder, c.tpq);
         EXPECT_EQ(back.position, c.position);
         EXPECT_EQ(back.remainder, c.remainder);
+    }
+}
+
+// A cursor that remembers its meter change answers like a fresh look-up,
+// walked forward through the song and back again.
+TEST_F(ChartGrid, ACursorRemembersItsMeterAndStillAgrees)
+{
+    chart.setMeter(3, {3, 4, 3}, -1);
+    chart.setMeter(7, {6, 8, 2}, -1);
+    chart.setMeter(9, {5, 4, 5}, -1);
+    const auto lock = chart.lock();
+    ChartGridCursor cursor(chart.meterChanges(), 240);
+    std::vector<ChartPosition> walk;
+    for (int m = 0; m < 14; ++m)
+        for (int slot = 0; slot < chart.divisionOf(m); ++slot)
+            walk.push_back(at(m, slot));
+    std::vector<ChartPosition> back(walk.rbegin(), walk.rend());
+    walk.insert(walk.end(), back.begin(), back.end());
+    for (const ChartPosition p : walk) {
+        const std::int32_t tick = chart.tickOf(p, 240);
+        ASSERT_EQ(cursor.tickOf(p), tick) << p.measure << "." << p.slot;
+        ASSERT_EQ(cursor.positionOf(tick + 7).position, chart.positionOf(tick + 7, 240).position);
     }
 }
 

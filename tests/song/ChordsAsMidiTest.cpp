@@ -105,15 +105,24 @@ TEST(ChordsAsMidiTest, Lyrics)
 TEST(ChordsAsMidiTest, WithoutKnobsEveryNoteHasVelocity100AndLastsToTheMeasureEnd)
 {
     KnobSet knobs;
-    const std::vector<std::pair<Chord, std::int32_t>> chords = {{voiced("Am", knobs), 480}};
+    const Chord am = voiced("Am", knobs);
+    const std::vector<std::pair<Chord, std::int32_t>> chords = {{am, 480}};
+    int ons = 0;
+    int offs = 0;
     for (const Message& m : test::ofTrack(exportAndRead(chords, nullptr), 1)) {
         if (m.isNoteOn()) {
+            ++ons;
             EXPECT_EQ(m.bytes[2], 100);
         }
         if (m.isNoteOff()) {
+            ++offs;
             EXPECT_EQ(m.tick, 960);
         }
     }
+    // One note-on and one note-off for every voice of the chord.
+    EXPECT_EQ(ons, am.voicing.voiceCount);
+    EXPECT_EQ(offs, am.voicing.voiceCount);
+    EXPECT_GT(ons, 0);
 }
 
 TEST(ChordsAsMidiTest, LastChordEndsWithTheChartsMeasure)

@@ -305,9 +305,12 @@ TEST(SongEngine, RenderingAndPlayingABlockAllocatesNothing)
     rig.setPattern({0, 0}, test::quarterStrums(4 * 960));
     rig.start();
     rig.playTo(Tick{119}); // the first block may send the output setup
-    test::NoAllocScope noAlloc("rendering and playing blocks");
-    rig.playTo(Tick{4 * 1920});
-    rig.engine.pushChordChange();
+    {
+        test::NoAllocScope noAlloc("rendering and playing blocks");
+        rig.playTo(Tick{4 * 1920});
+        rig.engine.pushChordChange();
+    }
+    EXPECT_GE(rig.notesOn().size(), 16u * 3u) << "sixteen quarter strums sounded";
 }
 
 TEST(SongEngine, OutputKnobsAreCopiedIntoTheAttachedContext)

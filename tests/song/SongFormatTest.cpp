@@ -328,6 +328,7 @@ TEST_F(SongFormatTest, RandomBytesFailCleanly)
     std::mt19937 random(20240611);
     const std::vector<std::uint8_t> whole = songBytes(source);
     SongHolder target;
+    int loaded = 0;
     for (int round = 0; round < 300; ++round) {
         // Half the rounds keep a valid head and damage the rest, to get past the version check.
         std::vector<std::uint8_t> bytes = round % 2 ? whole : std::vector<std::uint8_t>(random() % 256);
@@ -337,8 +338,16 @@ TEST_F(SongFormatTest, RandomBytesFailCleanly)
         const SongLoad load = readBytes(target, bytes);
         if (!load.ok) {
             EXPECT_FALSE(load.error.empty());
+            continue;
         }
+        // What was taken is a whole song: it writes out and reads back the same.
+        ++loaded;
+        const std::vector<std::uint8_t> written = songBytes(target);
+        SongHolder back;
+        ASSERT_TRUE(readBytes(back, written).ok) << round;
+        EXPECT_EQ(songBytes(back), written) << round;
     }
+    EXPECT_GT(loaded, 0);
 }
 
 } // namespace

@@ -372,16 +372,38 @@ TEST(PatternDataDecode, AFileEndingWithoutEndOfTrackIsReadAsItStands)
 
 // Every cut through a pattern either decodes or is refused; nothing else
 // (the sanitizers watch the reads).
+// A file cut anywhere is refused, or decodes to the events the whole file
+// begins with: a truncation never invents or changes a stroke (a note whose
+// note-off was cut keeps length -1). Cuts inside the 14-byte header are
+// always refused.
 TEST(PatternDataDecode, EveryTruncationIsDecodedOrRefused)
 {
     for (const Bytes& whole : {kSampleBytes, messyFile()}) {
+        const PatternData full = PatternData::decode(whole);
+        ASSERT_FALSE(full.events.empty());
+        int refused = 0;
         for (std::size_t size = 0; size < whole.size(); ++size) {
+            SCOPED_TRACE(size);
             const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
             try {
-                PatternData::decode(cut);
+                const PatternData part = PatternData::decode(cut);
+                EXPECT_GE(size, 14u) << "a cut header decoded";
+                ASSERT_LE(part.events.size(), full.events.size());
+                for (std::size_t i = 0; i < part.events.size(); ++i) {
+                    const PatternEvent& a = part.events[i];
+                    const PatternEvent& b = full.events[i];
+                    EXPECT_EQ(a.time, b.time);
+                    EXPECT_EQ(a.kind, b.kind);
+                    EXPECT_EQ(a.channel, b.channel);
+                    EXPECT_EQ(a.data1, b.data1);
+                    EXPECT_EQ(a.data2, b.data2);
+                    EXPECT_TRUE(a.length == b.length || a.length == -1) << "event " << i;
+                }
             } catch (const PatternDataError&) {
+                ++refused;
             }
         }
+        EXPECT_GE(refused, 14);
     }
 }
 

@@ -235,14 +235,18 @@ TEST(PlayerTest, SendPathAndFollowNeverAllocate)
     rig.sink.sent.reserve(4000);
     rig.source.items.reserve(4000);
     rig.runTo(5);
-    test::NoAllocScope noAlloc("the player's send path and follow");
-    for (int i = 0; i < 20; ++i) {
-        rig.player.deliver(RtEvent{{0x90, std::uint8_t(17 + i % 2), 100}, Tick{0}}, false);
-        rig.player.deliver(RtEvent{{0x90, 90, 100}, Tick{0}}, false);
-        rig.player.send({0xB0, 7, 100});
-        for (int t = 0; t < 30; ++t)
-            rig.player.followPosition(Tick{0});
+    const std::size_t before = rig.sink.sent.size();
+    {
+        test::NoAllocScope noAlloc("the player's send path and follow");
+        for (int i = 0; i < 20; ++i) {
+            rig.player.deliver(RtEvent{{0x90, std::uint8_t(17 + i % 2), 100}, Tick{0}}, false);
+            rig.player.deliver(RtEvent{{0x90, 90, 100}, Tick{0}}, false);
+            rig.player.send({0xB0, 7, 100});
+            for (int t = 0; t < 30; ++t)
+                rig.player.followPosition(Tick{0});
+        }
     }
+    EXPECT_GE(rig.sink.sent.size(), before + 20) << "the controllers and strokes went out";
 }
 
 } // namespace

@@ -546,13 +546,16 @@ TEST_F(StrumGeneratorTest, PlayingAndServingAStrokeNeverAllocates)
     knobs.setValue(knob::kAutoStrumOn, 1);
     rec.notes.reserve(1000);
     rec.displays.reserve(1000);
-    test::NoAllocScope noAlloc("playStroke and service");
-    for (int i = 0; i < 20; ++i) {
-        gen.playStroke(17 + i % 6, 100, Millis{i * 60});
-        for (int t = i * 60; t < (i + 1) * 60; ++t)
-            gen.service(Millis{t});
+    {
+        test::NoAllocScope noAlloc("playStroke and service");
+        for (int i = 0; i < 20; ++i) {
+            gen.playStroke(17 + i % 6, 100, Millis{i * 60});
+            for (int t = i * 60; t < (i + 1) * 60; ++t)
+                gen.service(Millis{t});
+        }
+        gen.stopAll();
     }
-    gen.stopAll();
+    EXPECT_GE(rec.ons().size(), 20u) << "the strokes sounded";
 }
 
 TEST_F(StrumGeneratorTest, StopAllEndsEverySoundingString)

@@ -131,7 +131,8 @@ TEST_F(TextChartBuilder, AShorterPatternMeterFitsAndASketchTheChartCannotHoldIsR
     EXPECT_EQ(chart.patterns().size(), 1u);
 
     ChartSketch sketch = TextChartParser{}.parse("| C |");
-    sketch.chords.push_back({5, 0, parseChordSymbol("G")});
+    sketch.chordTable.push_back(parseChordSymbol("G"));
+    sketch.chords.push_back({5, 0, std::uint32_t(sketch.chordTable.size() - 1)});
     const std::int32_t changes = chart.changeCount();
     EXPECT_THROW(buildChart(sketch, chart, factoryLibrary()), TextChartError);
     EXPECT_EQ(chart.changeCount(), changes);

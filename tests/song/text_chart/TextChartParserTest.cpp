@@ -19,7 +19,7 @@ std::vector<std::string> chordsOf(const ChartSketch& s)
 {
     std::vector<std::string> out;
     for (const SketchChord& c : s.chords)
-        out.push_back(std::to_string(c.measure) + "." + std::to_string(c.slot) + " " + c.chord.chordText());
+        out.push_back(std::to_string(c.measure) + "." + std::to_string(c.slot) + " " + s.chordOf(c).chordText());
     return out;
 }
 
@@ -68,7 +68,7 @@ TEST(TextChartParser, PlacesTokensOnSlots)
 TEST(TextChartParser, NoChordHasNoRoot)
 {
     const ChartSketch s = parse("| N.C. | G |");
-    EXPECT_EQ(s.chords[0].chord.root.letter, NoteName::kNoLetter);
+    EXPECT_EQ(s.chordOf(s.chords[0]).root.letter, NoteName::kNoLetter);
 }
 
 TEST(TextChartParser, IssueExamplePlacesMetersPartsAndPatterns)
