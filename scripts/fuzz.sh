@@ -36,6 +36,20 @@ dictionary() {
   esac
 }
 
+usage() {
+  sed -n '5,20p' "$root/scripts/fuzz.sh" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+# Checks the arguments: a whole number of seconds, known target names.
+check_seconds() { [[ "${1:-}" =~ ^[1-9][0-9]*$ ]] || usage; }
+check_targets() {
+  local target
+  for target in "$@"; do
+    [[ " ${targets[*]} " == *" $target "* ]] || { echo "no fuzz target '$target' (see --list)" >&2; exit 2; }
+  done
+}
+
 limits=(-timeout=1 -rss_limit_mb=256 -malloc_limit_mb=256 -print_final_stats=1)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -56,11 +70,11 @@ run_target() {
   if ! (cd "$out" && "$build_dir/tests/fuzz/fuzz_$target" "${limits[@]}" -max_total_time="$seconds" \
           ${dict:+-dict="$dict"} -artifact_prefix="$out/" "$found" "$fuzz_dir/corpus/$target" \
           >"$out/log" 2>&1); then
-    grep -v -E '^#[0-9]+ +(NEW|REDUCE|pulse)' "$out/log" | tail -n 80
+    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$out/log" | tail -n 80
     echo "fuzz_$target failed; the input is kept in $out" >&2
     return 1
   fi
-  grep -E '^#[0-9]+ +DONE|^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$out/log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$out/log" || true
 }
 
 case "${1:-}" in
@@ -72,8 +86,11 @@ case "${1:-}" in
     "$build_dir/tests/fuzz/fuzz_seeds" "$fuzz_dir/corpus" "$fuzz_dir/dict" "$root/examples"
     ;;
   --explore)
+    check_seconds "${2:-}"
     seconds="$2"
     shift 2
+    (($#)) || usage
+    check_targets "$@"
     build
     failed=0
     for target in "$@"; do
@@ -83,6 +100,8 @@ case "${1:-}" in
     ;;
   --merge)
     shift
+    (($#)) || usage
+    check_targets "$@"
     build
     for target in "$@"; do
       corpus="$fuzz_dir/corpus/$target"
@@ -102,8 +121,12 @@ case "${1:-}" in
     ;;
   *)
     seconds="${1:-20}"
+    check_seconds "$seconds"
     shift || true
-    (($#)) && targets=("$@")
+    if (($#)); then
+      check_targets "$@"
+      targets=("$@")
+    fi
     build
     failed=0
     for target in "${targets[@]}"; do

@@ -1,7 +1,10 @@
 // Chord symbols as people write them in text charts and on the command
 // line. A symbol that parses gives a table chord whose own text (chord text,
-// then "/" and the bass when there is a slash bass) parses back to the same
-// root, type and slash bass (a bass on the root's note shows no slash).
+// then "/" and the bass when there is a slash bass) parses back to a chord of
+// the same root, text and slash bass (a bass on the root's note shows no
+// slash). The text, not the type: the dominant rows with a 3rd and an 11th
+// show the names of the sus rows ("E13add11" shows as "E13sus"), and their
+// text reads as the sus chord.
 
 #include "chords/Chord.h"
 #include "chords/ChordSymbolParser.h"
@@ -15,7 +18,7 @@ namespace {
 bool sameChord(const Chord& a, const Chord& b)
 {
     const bool slash = !a.slashText().empty();
-    return a.root.equals(b.root) && a.typeIndex == b.typeIndex && slash == !b.slashText().empty()
+    return a.root.equals(b.root) && a.chordText() == b.chordText() && slash == !b.slashText().empty()
         && (!slash || a.bass.equals(b.bass));
 }
 

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -55,6 +56,12 @@ void put(std::string_view target, const std::string& name, const ByteVector& byt
 void putText(std::string_view target, const std::string& name, std::string_view text)
 {
     put(target, name, ByteVector(text.begin(), text.end()));
+}
+
+// The first half of a file: a truncation each reader must refuse whole.
+ByteVector firstHalf(const ByteVector& bytes)
+{
+    return ByteVector(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
 }
 
 template <typename Write>
@@ -131,6 +138,19 @@ void writeSongSeeds(const fs::path& examples, RhythmLibrary& library)
                 bytesOf([&](ByteStream& out) { entry.pattern.browseState.Write(out); }));
             ++k;
         }
+        if (first) { // every binary reader also gets a song's files cut in half
+            put("song_stream", name + "-cut.ptx", firstHalf(song));
+            put("chunk", name + "-cut.ptx", firstHalf(song), 0);
+            put("chart_file", name + "-cut.cht", firstHalf(bytesOf([&](ByteStream& out) {
+                    chart.writeChartSection(out);
+                    chart.writePatternTrack(out);
+                })));
+            put("chord_fragment", name + "-cut", firstHalf(writeChordFragment(chords)));
+            put("pattern_fragment", name + "-cut", firstHalf(writePatternFragment(patterns)));
+            put("pattern_data", name + "-cut", firstHalf(chart.patterns().front().pattern.data.encode()), 0);
+            put("browse_state", name + "-cut",
+                firstHalf(bytesOf([&](ByteStream& out) { chart.patterns().front().pattern.browseState.Write(out); })));
+        }
         first = false;
     }
 }
@@ -179,7 +199,10 @@ void writeKnobSeeds(const fs::path& dictionaries)
         library.savePreset("Fuzz", knobs);
         library.savePreset("Second", KnobSet());
     }
-    put("presets_file", "presets.vnp", bytesOf([&](ByteStream& out) { registry.write(out); }));
+    const ByteVector presets = bytesOf([&](ByteStream& out) { registry.write(out); });
+    put("presets_file", "presets.vnp", presets);
+    put("presets_file", "presets-cut.vnp", firstHalf(presets));
+    put("presets_file", "presets-without-end.vnp", ByteVector(presets.begin(), presets.end() - 4));
     put("presets_file", "empty.vnp", bytesOf([](ByteStream& out) { PresetRegistryStore().write(out); }));
 
     // Knob and group codes are the tags of the knob formats: every one of
@@ -309,6 +332,58 @@ void writeHostileSeeds()
                 out.writeBool16(true);
             out.writeInt32(407); // the rhythm library page, which comes back as the empty one
         }));
+
+    // Knob blocks: a count far beyond the data, a negative one, an unknown
+    // value kind, a text of 1 MiB, a value cut off.
+    const auto block = [](std::int32_t count, const std::function<void(ByteStream&)>& entries) {
+        return bytesOf([&](ByteStream& out) {
+            out.writeInt32(1);
+            out.writeInt32(count);
+            entries(out);
+        });
+    };
+    const auto number = [](ByteStream& out, std::uint32_t code, std::int32_t value, std::uint8_t kind) {
+        out.writeUInt32(code);
+        out.writeUInt8(kind);
+        out.writeInt32(value);
+    };
+    ByteVector cutValue = block(2, [&](ByteStream& out) {
+        number(out, fourCC("CBkp"), 3, 0);
+        number(out, fourCC("CBvp"), 4, 0);
+    });
+    cutValue.resize(cutValue.size() - 2);
+    const std::pair<const char*, ByteVector> blocks[] = {
+        {"huge-count", block(0x7FFFFFFF, [&](ByteStream& out) { number(out, fourCC("CBkp"), 3, 0); })},
+        {"negative-count", block(-1, [](ByteStream&) {})},
+        {"unknown-kind", block(2, [&](ByteStream& out) {
+             number(out, fourCC("CBkp"), 3, 0);
+             number(out, fourCC("CBvp"), 4, 9);
+         })},
+        {"text-1MiB", block(2, [&](ByteStream& out) {
+             number(out, fourCC("CBkp"), 3, 0);
+             out.writeUInt32(fourCC("USER"));
+             out.writeUInt8(2);
+             out.writeInt32(1 << 20);
+         })},
+        {"cut-value", cutValue},
+    };
+    for (const auto& [what, bytes] : blocks) {
+        put("knob_block", std::string("hostile-") + what, bytes, 0);
+        put("knob_file", std::string("hostile-") + what, bytes, 0);
+    }
+
+    // Pattern data: a delta that runs past the largest time, and a track cut
+    // inside an event.
+    const auto smf = [&](const ByteVector& track) {
+        ByteVector out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96};
+        for (const ByteVector& part : {chunk("MTrk", endOnly, 4),
+                                       chunk("MTrk", track, static_cast<std::uint32_t>(track.size()))})
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    put("pattern_data", "far-deltas",
+        smf({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 17, 100, 0x01, 0x80, 17, 0, 0x00, 0xFF, 0x2F, 0x00}), 0);
+    put("pattern_data", "event-cut-off", smf({0x00, 0x90, 0x11}), 1);
 
     int n = 0;
     for (const char* text : {"| G |\n| G C D |", "meter: 4/4 7", "| G | G % |", "| G |\nmeter: 6/8\n| % |",

@@ -18,13 +18,17 @@ using namespace ptx::fuzz;
 
 namespace {
 
+// Starts as an engine does (song/SongEngine.cpp): the current pattern's
+// length computed, instant playback on; an old song leaves both as they are.
 struct Instance {
+    Instance() { currentPattern.computeLength(); }
+
     KnobSet knobs;
     ChartData chart{knobs};
     Pattern currentPattern;
     std::vector<Pattern> bank;
     std::int32_t rhythmSource = 0;
-    bool instant = false;
+    bool instant = true;
     SongLayout layout;
     std::optional<SongExtensionBlock> extension;
     ScriptedPrompter prompter;
