@@ -6,7 +6,9 @@
 # x11-utils let the tests run it in a real X server, click, type and take
 # pictures, and xclip reads what it put on the clipboard; DejaVu is the
 # chart's font. FluidSynth, libsndfile and a General MIDI SoundFont make
-# `plektora render --audio`.
+# `plektora render --audio`. clang 14 with its runtime libraries (libFuzzer,
+# the sanitizers) and llvm's symbolizer build and run the fuzz targets of the
+# file readers (scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -19,6 +21,7 @@ packages=(
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xdotool xclip imagemagick x11-utils
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do
