@@ -298,27 +298,26 @@ EditResult ChartCommands::run(int command, ChartPosition at)
 
 EditResult ChartCommands::undo()
 {
-    EditResult r;
-    r.handled = true;
-    view_.selectPatterns({});
-    const UndoAction* action = history_.undo(chart_);
-    if (action == nullptr)
-        return r;
-    r.changed = r.chords = r.patterns = true;
-    r.view = view_.restoreSelection(action->selectionUndone());
-    return r;
+    return stepHistory(false);
 }
 
 EditResult ChartCommands::redo()
 {
+    return stepHistory(true);
+}
+
+// An undo or a redo: the chart as the action left it (or found it), and the
+// selection of that moment.
+EditResult ChartCommands::stepHistory(bool forward)
+{
     EditResult r;
     r.handled = true;
     view_.selectPatterns({});
-    const UndoAction* action = history_.redo(chart_);
+    const UndoAction* action = forward ? history_.redo(chart_) : history_.undo(chart_);
     if (action == nullptr)
         return r;
     r.changed = r.chords = r.patterns = true;
-    r.view = view_.restoreSelection(action->selectionRedone());
+    r.view = view_.restoreSelection(forward ? action->selectionRedone() : action->selectionUndone());
     return r;
 }
 

@@ -188,6 +188,7 @@ public:
     EditResult splitPattern(ChartPosition slot);
 
 private:
+    EditResult stepHistory(bool forward);
     class Change;
     bool locked() const noexcept { return view_.locked(); }
     EditResult refused() const;
