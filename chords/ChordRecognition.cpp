@@ -68,13 +68,6 @@ int lastSpelledType(const HeldKeys& keys, int leftOut) noexcept
 
 } // namespace
 
-bool isBlackKey(int pitch) noexcept
-{
-    constexpr std::array<bool, 12> kBlack = {
-        false, true, false, true, false, false, true, false, true, false, true, false};
-    return kBlack[std::size_t(mod12(pitch))];
-}
-
 int singleFingerCode(std::span<const int> notes) noexcept
 {
     const HeldKeys keys(notes);

@@ -10,6 +10,8 @@
 // and a key held twice counts once. Everything but chordFromNotes is [any]
 // and allocation-free.
 
+#include "chords/PianoKeys.h"
+
 #include <optional>
 #include <span>
 
@@ -21,8 +23,6 @@ class ChordVoicer;
 // The "MIDI In" entry modes of the keyboard bar.
 enum class MidiInMode { Straight = 0, SingleFinger = 1, RootPosition = 2 };
 
-// [any] A white or black key, by pitch class.
-bool isBlackKey(int pitch) noexcept;
 
 // [any] The single-finger result code of the held keys: one key 0; two keys:
 // octave 3, black 1, white 4; three or more: third an octave under the root

@@ -250,12 +250,11 @@ SessionResult runSession(const SessionOptions& options, Prompter& prompter, std:
         result.blocksProcessed = audio.blocksDone();
         windows.reset(); // the editors close before their instances
         if (!options.saveSong.empty()) {
-            // What a host stores in its project, as a song file.
-            const std::vector<std::uint8_t> song = plugin.getChunk();
-            if (song.empty())
-                throw std::runtime_error("the plug-in gave no song state to save");
-            writeFileAtomically(options.saveSong, song);
-            log << "plektora-host: song saved to " << options.saveSong.string() << "\n";
+            // What a sequencer stores in its project: the state by effGetChunk.
+            const std::vector<std::uint8_t> state = plugin.getChunk();
+            if (state.empty())
+                throw std::runtime_error("the plug-in handed out no song state to save");
+            writeFileAtomically(options.saveSong, state);
         }
         for (auto& instance : instances) {
             instance->suspend();

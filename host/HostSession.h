@@ -54,10 +54,9 @@ struct SessionOptions {
     std::int32_t instances = 1;       // plug-in instances; the first one gets the audio blocks
     std::int32_t cycles = 0;          // with gui: editor open/close cycles before playing
     std::int32_t startSeconds = 0;    // with gui: seconds the editors stay open before the transport starts
-    std::filesystem::path saveSong;   // the first instance's song state (.ptx) after the editors closed
-//
     bool hostMidi = false;            // take the plug-in's MIDI through audioMasterProcessEvents
     bool progress = false;            // the progress line even when stderr is no terminal
+    std::filesystem::path saveSong;   // the first instance's song state, written when the session ends
 };
 
 // What a finished session reports.

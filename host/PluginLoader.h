@@ -72,8 +72,8 @@ public:
     // [ui] Hands the song state over (effSetChunk, bank form: the whole state); the
     // plug-in's answer.
     std::intptr_t setChunk(std::span<const std::uint8_t> bytes);
-    // [ui] The song state as the host would store it (effGetChunk, bank
-    // form), copied; empty when the plug-in gives none.
+    // [ui] The song state as the plug-in hands it out (effGetChunk, bank
+    // form); empty when it gives none.
     std::vector<std::uint8_t> getChunk();
     // [ui] effClose (once).
     void close();

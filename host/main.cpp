@@ -77,6 +77,9 @@ int main(int argc, char** argv)
     app.add_option("--cycles", options.cycles,
                    "With --gui: open and close the editors this many times first and report the memory growth")
         ->check(CLI::Range(0, 100000))->needs(guiFlag);
+    app.add_option("--save-song", options.saveSong,
+                   "After the run (and the editors' closing) write the first instance's song state (effGetChunk) "
+                   "to this song file (.ptx), as a host stores it in its project");
     app.add_option("--start", options.startSeconds,
                    "With --gui: seconds the editors stay open with the transport stopped before it starts (the "
                    "recording then counts from the editors' opening)")
@@ -86,9 +89,6 @@ int main(int argc, char** argv)
                  "--record, record that instead of a MIDI port");
     app.add_flag("--progress", options.progress,
                  "Show the progress line (bar, time, rolling) on stderr even when it is no terminal");
-    app.add_option("--save-song", options.saveSong,
-                   "After the run (and the editors' closing) write the first instance's song state as a song "
-                   "file (.ptx), as a host stores it in its project");
     CLI11_PARSE(app, argc, argv);
 
     options.format.sampleRate = static_cast<float>(rate);

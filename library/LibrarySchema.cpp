@@ -207,7 +207,8 @@ bool storedAsWritten(SqliteDb& db, const std::string& schema, std::string_view d
     while (s.step())
         stored.emplace_back(s.columnText(0), s.columnText(1));
     for (const auto& [name, statement] : tablesAndViewsOf(ddl)) {
-        const auto found = std::find_if(stored.begin(), stored.end(), [&](const auto& row) { return row.first == name; });
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&name = name](const auto& row) { return row.first == name; });
         if (found == stored.end() || found->second != statement)
             return false;
     }

@@ -1,23 +1,20 @@
 #include "realtime/ConductorClock.h"
 
+#include "platform/MulDiv.h"
 #include "realtime/MidiTempo.h"
 #include "realtime/MidiTrackCursor.h"
+#include "realtime/WideInt.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace ptx {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
-std::int64_t saturate(Wide v) noexcept
-{
-    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
-    return v < lo ? lo : v > hi ? hi : static_cast<std::int64_t>(v);
-}
+using Wide = WideInt;
+constexpr auto saturate = saturateToInt64;
 
 Wide ceilDiv(Wide a, Wide b) noexcept
 {
@@ -127,6 +124,17 @@ std::int64_t ConductorClock::lastMillisWithin(std::int64_t tick, std::int64_t fr
     if (tick == std::numeric_limits<std::int64_t>::max())
         return tick;
     return firstMillisReaching(tick + 1, from) - 1;
+}
+
+Millis ConductorClock::contextMillis(std::int64_t fileTick) const noexcept
+{
+    return Millis{static_cast<std::int32_t>(std::clamp<std::int64_t>(tickToMillis(fileTick), INT32_MIN, INT32_MAX))};
+}
+
+Tick ConductorClock::contextTick(Millis millis, std::int32_t ticksPerQuarter) const noexcept
+{
+    const auto fileTicks = static_cast<std::int32_t>(std::clamp<std::int64_t>(millisToTick(millis.value), INT32_MIN, INT32_MAX));
+    return Tick{MulDiv(fileTicks, ticksPerQuarter, division_)};
 }
 
 } // namespace ptx

@@ -15,6 +15,7 @@
 // An immutable value after construction: [any].
 
 #include "realtime/MidiFile.h"
+#include "realtime/TimeTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,12 @@ public:
     std::int64_t tickToMillis(std::int64_t tick) const noexcept;
     std::int64_t millisToTick(std::int64_t millis) const noexcept;
     std::int64_t nearestTickAt(std::int64_t millis) const noexcept;
+
+    // [any] The same as a context counts: the millisecond of a file tick in
+    // 32 bits, and the tick at a millisecond in the context's own ticks
+    // (`ticksPerQuarter` a quarter).
+    Millis contextMillis(std::int64_t fileTick) const noexcept;
+    Tick contextTick(Millis millis, std::int32_t ticksPerQuarter) const noexcept;
 
     // [any] The first millisecond (not before `from`) whose millisToTick is
     // at least `tick`.

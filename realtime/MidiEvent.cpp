@@ -46,6 +46,9 @@ MidiReadStatus readChannelEvent(std::span<const std::uint8_t> data, std::size_t&
         return MidiReadStatus::Truncated;
     event.data1 = data[at];
     event.data2 = count == 2 ? data[at + 1] : 0;
+    // Data bytes are 7-bit: readers index tables by note and controller number.
+    if (event.data1 > 0x7F || event.data2 > 0x7F)
+        return MidiReadStatus::StatusInData;
     if ((event.status & 0xF0) == kStatusNoteOn && event.data2 == 0)
         event.status = static_cast<std::uint8_t>(kStatusNoteOff | event.channel());
     position = at + count;
@@ -63,6 +66,7 @@ const char* describe(MidiReadStatus status) noexcept
     case MidiReadStatus::Truncated: return "event runs past the end of the track data";
     case MidiReadStatus::LengthTooLong: return "variable-length quantity longer than 4 bytes";
     case MidiReadStatus::NoRunningStatus: return "data byte without running status";
+    case MidiReadStatus::StatusInData: return "status byte where a data byte was due";
     }
     return "unknown read status";
 }

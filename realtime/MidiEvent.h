@@ -69,6 +69,7 @@ enum class MidiReadStatus : std::uint8_t {
     Truncated,       // an event or its payload runs past the end of the data
     LengthTooLong,   // a variable-length quantity of more than four bytes
     NoRunningStatus, // a data byte where a status was due, and none is running
+    StatusInData,    // a byte of 128 or more where a channel message's data byte was due
 };
 
 // A short English reason ("data byte without running status"). [any]

@@ -1,21 +1,15 @@
 #include "realtime/MidiTempo.h"
 
+#include "realtime/WideInt.h"
+
 #include <limits>
 
 namespace ptx {
 
 namespace {
 
-// Ticks, tempos and microseconds of a hostile file can each be large; their
-// products are kept in 128 bits and only the result is saturated.
-__extension__ typedef __int128 Wide;
-
-std::int64_t saturate(Wide v) noexcept
-{
-    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
-    return v < lo ? lo : v > hi ? hi : static_cast<std::int64_t>(v);
-}
+using Wide = WideInt;
+constexpr auto saturate = saturateToInt64;
 
 bool readTempo(const MidiEvent& e, std::uint32_t& microsPerQuarter) noexcept
 {

@@ -61,15 +61,12 @@ void OfflineContext::sendAt(MidiMessage message, Millis) noexcept
 
 Millis OfflineContext::tickToMillis(Tick tick) const noexcept
 {
-    const std::int64_t ms = clock_.tickToMillis(fileTick(tick));
-    return Millis{static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, INT32_MIN, INT32_MAX))};
+    return clock_.contextMillis(fileTick(tick));
 }
 
 Tick OfflineContext::millisToTick(Millis millis) const noexcept
 {
-    const std::int64_t t = clock_.millisToTick(millis.value);
-    const auto fileTicks = static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX));
-    return Tick{MulDiv(fileTicks, ticksPerQuarter_, clock_.division())};
+    return clock_.contextTick(millis, ticksPerQuarter_);
 }
 
 } // namespace ptx

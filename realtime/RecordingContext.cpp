@@ -131,15 +131,12 @@ void RecordingContext::finish(ByteStream& stream)
 
 Millis RecordingContext::tickToMillis(Tick tick) const noexcept
 {
-    const std::int64_t ms = clock_.tickToMillis(fileTick(tick));
-    return Millis{static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, INT32_MIN, INT32_MAX))};
+    return clock_.contextMillis(fileTick(tick));
 }
 
 Tick RecordingContext::millisToTick(Millis millis) const noexcept
 {
-    const std::int64_t t = clock_.millisToTick(millis.value);
-    const auto fileTicks = static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX));
-    return Tick{MulDiv(fileTicks, ticksPerQuarter_, file_.division)};
+    return clock_.contextTick(millis, ticksPerQuarter_);
 }
 
 } // namespace ptx

@@ -4,8 +4,11 @@
 # qtractor are there for their plug-in scanners, which the tests run against
 # Plektora.so. Qt 6 Widgets builds the editor; Xvfb, xdotool, ImageMagick and
 # x11-utils let the tests run it in a real X server, click, type and take
-# pictures; DejaVu is the chart's font. FluidSynth, libsndfile and a General
-# MIDI SoundFont make `plektora render --audio`.
+# pictures, and xclip reads what it put on the clipboard; DejaVu is the
+# chart's font. FluidSynth, libsndfile and a General MIDI SoundFont make
+# `plektora render --audio`. clang 14 with its runtime libraries (libFuzzer,
+# the sanitizers) and llvm's symbolizer build and run the fuzz targets of the
+# file readers (scripts/fuzz.sh).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build git
@@ -17,7 +20,8 @@ packages=(
   libfluidsynth-dev libsndfile1-dev timgm6mb-soundfont
   ardour qtractor
   qt6-base-dev libx11-dev libxcb1-dev fonts-dejavu-core
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool xclip imagemagick x11-utils
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do

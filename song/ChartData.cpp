@@ -233,6 +233,12 @@ std::int32_t ChartData::changeCount() const noexcept
     return changeCount_;
 }
 
+std::int32_t ChartData::loadCount() const noexcept
+{
+    Guard guard(mutex_);
+    return loadCount_;
+}
+
 void ChartData::notifyPosition() noexcept
 {
     if (listener_ != nullptr)
@@ -253,7 +259,7 @@ void ChartData::updateCurrentChord() noexcept
 
 // ---- the derived tables -----------------------------------------------------------
 
-void ChartData::rebuildTables()
+void ChartData::rebuildTables(bool revoice)
 {
     songLength_ = std::clamp<std::int16_t>(songLength_, 1, static_cast<std::int16_t>(kMaxSongLength));
     ensureMeterChanges();
@@ -261,8 +267,9 @@ void ChartData::rebuildTables()
     placeChordsInTable();
     placePatternsInTable();
     layOutStaffs();
-    for (ChordEntry& entry : chords_)
-        refreshChord(entry.chord);
+    if (revoice)
+        for (ChordEntry& entry : chords_)
+            refreshChord(entry.chord);
     updateCurrentChord();
     notifyPosition();
 }
@@ -415,6 +422,35 @@ void ChartData::clear()
     settings_ = {};
     version_ = kChartSectionVersion;
     songLength_ = kClearedSongLength;
+    rebuildTables();
+    touched();
+}
+
+ChartSnapshot ChartData::snapshot() const
+{
+    Guard guard(mutex_);
+    return {chords_, patterns_, partChanges_, meterChanges_, staffs_, songLength_};
+}
+
+void ChartData::restore(ChartSnapshot snapshot)
+{
+    Guard guard(mutex_);
+    chords_ = std::move(snapshot.chords);
+    patterns_ = std::move(snapshot.patterns);
+    partChanges_ = std::move(snapshot.partChanges);
+    meterChanges_ = std::move(snapshot.meterChanges);
+    staffs_ = std::move(snapshot.staffs);
+    songLength_ = snapshot.songLength;
+    selection_.clear();
+    // The chords come with the voicings they had: voicing them again could
+    // move a position note, and the content would not be what was put back.
+    rebuildTables(false);
+    touched();
+}
+
+void ChartData::revoiceAll()
+{
+    Guard guard(mutex_);
     rebuildTables();
     touched();
 }

@@ -79,6 +79,18 @@ struct ChartContent {
     ChartSettings settings;
 };
 
+// The stored content of a chart exactly as it stands, less its settings:
+// what an edit changes. The undo history keeps the parts an edit changed
+// and puts them back.
+struct ChartSnapshot {
+    std::vector<ChordEntry> chords;
+    std::vector<PatternEntry> patterns;
+    std::vector<PartChange> partChanges;
+    std::vector<MeterChangeEntry> meterChanges;
+    std::vector<Staff> staffs;
+    std::int16_t songLength = 0;
+};
+
 // The chart body version written by writeChartSection.
 inline constexpr std::int32_t kChartSectionVersion = 16;
 
@@ -165,6 +177,13 @@ public:
     void setPartLabelStyle(std::int32_t);
     void setStaffMeasures(int staff, int n);
     void setStaffMeasuresToEnd(int staff, int n);
+    // [ui] A copy of the content, and the content put back whole (under
+    // the lock, the tables rebuilt; the chords keep the voicings they come
+    // with, so a snapshot taken from this chart comes back exactly).
+    ChartSnapshot snapshot() const;
+    void restore(ChartSnapshot snapshot);
+    // [ui] Every chord voiced again, in order.
+    void revoiceAll();
 
     // The current position [any]: playback and the view's cursor set it
     // from a chart tick; the listener hears of every move.
@@ -175,6 +194,9 @@ public:
     void setListener(ChartListener*) noexcept;
     // [any] Counts every edit (the last-state save compares it).
     std::int32_t changeCount() const noexcept;
+    // [any] Counts the chart sections read into this chart: edits recorded
+    // before a read belong to another chart.
+    std::int32_t loadCount() const noexcept;
 
     // The byte sections [ui] (ChartSections.cpp). Writers throw StreamError
     // from the stream. Readers throw StreamError on a short or damaged
@@ -201,7 +223,7 @@ private:
     };
 
     // ChartData.cpp: the derived tables and the chord edits.
-    void rebuildTables();
+    void rebuildTables(bool revoice = true);
     void ensureMeterChanges();
     void buildMeasureTable();
     void placeChordsInTable();
@@ -232,6 +254,7 @@ private:
     mutable std::recursive_mutex mutex_;
     ChordVoicer voicer_;
     std::int32_t changeCount_ = 0;
+    std::int32_t loadCount_ = 0;
     ChartPosition currentPosition_;
     std::int32_t currentTick_ = 0;
     std::int32_t currentChordTick_ = 0;

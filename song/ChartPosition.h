@@ -18,10 +18,11 @@ inline constexpr int kMaxChartDivision = 64;
 inline constexpr int kMaxDoublableDivision = 8;
 inline constexpr int kMaxSongLength = 32767;
 inline constexpr int kClearedSongLength = 40;
-// Beats and beat value beyond these are no meter anyone plays; the bound
-// also keeps a whole song's ticks inside int32 at 240 per quarter.
+// Beats and beat value beyond these are no meter anyone plays (the Meter
+// dialog offers beat values up to 128); the bound on beats also keeps a
+// whole song's ticks inside int32 at 240 per quarter.
 inline constexpr int kMaxMeterBeats = 64;
-inline constexpr int kMaxMeterBeatValue = 64;
+inline constexpr int kMaxMeterBeatValue = 128;
 
 // A chord slot: measure from 0, slot from 0 below the measure's division.
 // Positions order by measure, then slot.

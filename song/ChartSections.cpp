@@ -219,6 +219,7 @@ void ChartData::readChartSection(ByteStream& in)
     }
     rebuildTables();
     touched();
+    ++loadCount_;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -23,6 +23,7 @@
 // by the zone; unused keys pass through to the output.
 // [rt]: built from the Knobs at the moment of use, no allocation.
 
+#include "chords/PianoKeys.h"
 #include "strum/Stroke.h"
 
 #include <cstdint>
@@ -96,11 +97,5 @@ private:
     KeyRange zoneP_, zoneS_, zoneB_, strings_, half1_, half2_, zoneK_, zoneA_;
 };
 
-// [any] Whether a key is a black key.
-constexpr bool isBlackKey(int key) noexcept
-{
-    const int pc = ((key % 12) + 12) % 12;
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
 
 } // namespace ptx

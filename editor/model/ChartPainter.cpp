@@ -230,6 +230,8 @@ DrawList ChartViewModel::paint(Rect rect) const
                         continue;
                     const Rect block{left, track.top, right, track.bottom};
                     const bool atCursor = trackFocus_ && patternCursor_ >= start && patternCursor_ < next;
+                    if (!atCursor && std::binary_search(patternSelection_.begin(), patternSelection_.end(), start))
+                        p.fill(block, colour::kSelection);
                     if (atCursor) {
                         p.fill(block, colour::kPatternCursor);
                         p.line({block.left, block.top}, {block.left, block.bottom - 1}, colour::kBlack);

@@ -344,7 +344,8 @@ Effects ChartViewModel::keyDown(const KeyPress& k)
     }
     case Key::Enter:
     case Key::Backslash:
-        return handled(); // they act on release
+        releaseActs_ = k.key; // they act on the release of this press
+        return handled();
     default:
         return none;
     }
@@ -366,7 +367,12 @@ Effects ChartViewModel::keyUp(const KeyPress& k)
         }
         return fx;
     }
-    if (locked_)
+    // A release whose press went elsewhere (the Enter that chose an item of
+    // a menu, which then closed) does nothing here.
+    const bool pressedHere = releaseActs_ == k.key;
+    if (k.key == Key::Enter || k.key == Key::Backslash)
+        releaseActs_.reset();
+    if (locked_ || !pressedHere)
         return fx;
     if (k.key == Key::Enter) {
         fx.handled = true;
@@ -403,18 +409,37 @@ Effects ChartViewModel::selectRange(ChartPosition a, ChartPosition b)
 Effects ChartViewModel::mouseDown(const MouseEvent& e)
 {
     Effects fx;
-    pressed_ = e.button == MouseButton::Left;
+    pressed_ = e.button == MouseButton::Left || e.button == MouseButton::Right;
+    pressedButton_ = e.button;
     pressedAt_ = e.at;
     dragging_ = false;
+    resizing_ = false;
+    const HitResult hit = layout_.hitTest(e.at);
+    pressedHit_ = hit;
     if (e.button != MouseButton::Left)
         return fx;
-    const HitResult hit = layout_.hitTest(e.at);
     fx.handled = true;
     if (hit.kind == HitResult::Kind::Track) {
         trackFocus_ = true;
-        patternCursor_ = hit.position;
         fx.repaintAll = true;
-        if (e.modifiers & Alt)
+        if (!locked_) {
+            if (const auto entry = resizeTarget(e.at)) {
+                resizing_ = true;
+                fx.edit = EditRequest{EditRequest::Kind::ResizeStart, 0, *entry};
+                return fx;
+            }
+        }
+        patternCursor_ = hit.position;
+        const PatternEntry* entry = nullptr;
+        {
+            const auto lock = chart_.lock();
+            entry = chart_.patternAt(chart_.tickOf(hit.position, kSongTicksPerQuarter));
+            std::vector<ChartPosition> selection = (e.modifiers & Shift) ? patternSelection_ : std::vector<ChartPosition>{};
+            if (entry != nullptr && std::find(selection.begin(), selection.end(), entry->position) == selection.end())
+                selection.push_back(entry->position);
+            selectPatterns(std::move(selection));
+        }
+        if ((e.modifiers & Alt) && !locked_)
             fx.edit = EditRequest{EditRequest::Kind::PatternLength, 0, hit.position};
         return fx;
     }
@@ -441,14 +466,30 @@ Effects ChartViewModel::mouseUp(const MouseEvent& e)
 {
     Effects fx;
     const bool wasDragging = dragging_;
+    const bool wasResizing = resizing_;
     pressed_ = false;
     dragging_ = false;
+    resizing_ = false;
+    if (wasResizing) {
+        fx.handled = true;
+        fx.edit = EditRequest{EditRequest::Kind::ResizeEnd};
+        return fx;
+    }
     const HitResult hit = layout_.hitTest(e.at);
     if (e.button == MouseButton::Right) {
-        if (locked_ || hit.kind == HitResult::Kind::None || hit.kind == HitResult::Kind::PartLabel)
+        if (wasDragging || locked_ || hit.kind == HitResult::Kind::None || hit.kind == HitResult::Kind::PartLabel)
             return fx;
         fx.handled = true;
         const bool track = hit.kind == HitResult::Kind::Track;
+        if (track) {
+            // The entry under the mouse becomes the selection.
+            trackFocus_ = true;
+            patternCursor_ = hit.position;
+            const auto lock = chart_.lock();
+            const PatternEntry* entry = chart_.patternAt(chart_.tickOf(hit.position, kSongTicksPerQuarter));
+            selectPatterns(entry != nullptr ? std::vector<ChartPosition>{entry->position} : std::vector<ChartPosition>{});
+            fx.repaintAll = true;
+        }
         fx.menu = MenuRequest{track ? MenuRequest::Kind::Pattern : MenuRequest::Kind::ChordContext,
                               layout_.cellRect(hit.position), hit.position};
         return fx;
@@ -476,23 +517,66 @@ Effects ChartViewModel::mouseDoubleClick(const MouseEvent& e)
     if (locked_ || hit.kind != HitResult::Kind::Track)
         return fx;
     fx.handled = true;
+    trackFocus_ = true;
     patternCursor_ = hit.position;
-    fx.command = CommandRequest{cmd::kPatternProperties, hit.position};
+    fx.edit = EditRequest{EditRequest::Kind::TrackDoubleClick, 0, hit.position};
     return fx;
+}
+
+std::vector<ChartPosition> ChartViewModel::dragSelection(ChartPosition pressed, bool track) const
+{
+    const auto lock = chart_.lock();
+    if (track) {
+        if (!patternSelection_.empty())
+            return patternSelection_;
+        const PatternEntry* entry = chart_.patternAt(chart_.tickOf(pressed, kSongTicksPerQuarter));
+        return entry != nullptr ? std::vector<ChartPosition>{entry->position} : std::vector<ChartPosition>{};
+    }
+    if (multiSelection_) {
+        std::vector<ChartPosition> chosen;
+        for (const ChordEntry& e : chart_.selection())
+            chosen.push_back(e.position);
+        return chosen;
+    }
+    const ChordEntry* entry = chart_.chordAt(pressed);
+    if (entry == nullptr || entry->chord.root.letter == NoteName::kNoLetter)
+        return {};
+    return {entry->position};
 }
 
 Effects ChartViewModel::mouseMove(const MouseEvent& e, bool leftHeld)
 {
     Effects fx;
-    if (leftHeld && pressed_ && !dragging_ && !locked_
+    if (resizing_ && leftHeld) {
+        fx.handled = true;
+        if (const auto tick = trackTickAt(e.at))
+            fx.edit = EditRequest{EditRequest::Kind::ResizeMove, 0, {}, *tick};
+        return fx;
+    }
+    const bool rightHeld = e.button == MouseButton::Right;
+    const bool held = (leftHeld && pressedButton_ == MouseButton::Left) || (rightHeld && pressedButton_ == MouseButton::Right);
+    if (held && pressed_ && !dragging_ && !locked_
         && std::abs(e.at.x - pressedAt_.x) + std::abs(e.at.y - pressedAt_.y) > kDragDistance) {
+        const bool track = pressedHit_.kind == HitResult::Kind::Track;
+        if (pressedHit_.kind != HitResult::Kind::Slot && !track)
+            return fx;
         dragging_ = true;
         fx.handled = true;
         fx.dragStart = true;
+        fx.dragMove = pressedButton_ == MouseButton::Right;
+        fx.dragPatterns = track;
+        fx.dragged = dragSelection(pressedHit_.position, track);
+        if (fx.dragged.empty())
+            fx.dragStart = false;
         return fx;
     }
-    if (leftHeld)
+    if (leftHeld || rightHeld)
         return fx;
+    if (!locked_ && layout_.hitTest(e.at).kind == HitResult::Kind::Track) {
+        fx.pointer = resizeTarget(e.at) ? Effects::Pointer::SizeWestEast : Effects::Pointer::Arrow;
+        return fx;
+    }
+    fx.pointer = Effects::Pointer::Arrow;
     const HitResult hit = layout_.hitTest(e.at);
     if (hit.kind != HitResult::Kind::Slot)
         return fx;
@@ -509,6 +593,116 @@ Effects ChartViewModel::mouseMove(const MouseEvent& e, bool leftHeld)
                          : layout_.staffs()[std::size_t(layout_.measure(hit.position.measure).staff)].right - s->x;
     if (chordSymbolWidth(entry->chord, metrics_) > room)
         fx.tooltip = entry->chord.chordText();
+    return fx;
+}
+
+std::optional<std::int32_t> ChartViewModel::trackTickAt(Point p) const
+{
+    const int staff = layout_.staffAt(p.y);
+    if (staff < 0)
+        return std::nullopt;
+    const auto slot = layout_.slotNear(staff, p.x);
+    if (!slot)
+        return std::nullopt;
+    const SlotGeometry* g = layout_.slot(*slot);
+    const auto lock = chart_.lock();
+    const std::int32_t start = chart_.tickOf(*slot, kSongTicksPerQuarter);
+    const std::int32_t perSlot = chart_.ticksPerSlot(slot->measure, kSongTicksPerQuarter);
+    const int width = std::max(1, layout_.measure(slot->measure).slotWidth);
+    const int into = std::clamp(p.x - g->rect.left, 0, width);
+    return start + static_cast<std::int32_t>(std::int64_t{perSlot} * into / width);
+}
+
+// The pattern entry whose end lies under the point (within a few pixels).
+std::optional<ChartPosition> ChartViewModel::resizeTarget(Point p) const
+{
+    const HitResult hit = layout_.hitTest(p);
+    if (hit.kind != HitResult::Kind::Track)
+        return std::nullopt;
+    const auto tick = trackTickAt(p);
+    if (!tick)
+        return std::nullopt;
+    const auto lock = chart_.lock();
+    const int width = std::max(1, layout_.measure(hit.position.measure).slotWidth);
+    const std::int32_t slack = std::max(1, chart_.ticksPerSlot(hit.position.measure, kSongTicksPerQuarter) * 3 / width);
+    for (const PatternEntry& entry : chart_.patterns()) {
+        const std::int32_t end = chart_.tickOf(entry.position, kSongTicksPerQuarter) + entry.pattern.length;
+        if (std::abs(end - *tick) <= slack)
+            return entry.position;
+    }
+    return std::nullopt;
+}
+
+void ChartViewModel::selectPatterns(std::vector<ChartPosition> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    patternSelection_ = std::move(entries);
+}
+
+void ChartViewModel::selectChords(const std::vector<ChartPosition>& positions)
+{
+    const auto lock = chart_.lock();
+    auto& selection = chart_.selection();
+    selection.clear();
+    for (const ChordEntry& entry : chart_.chords())
+        if (std::find(positions.begin(), positions.end(), entry.position) != positions.end())
+            selection.push_back(entry);
+    multiSelection_ = selection.size() > 1;
+    if (!multiSelection_)
+        selection.clear();
+}
+
+void ChartViewModel::clearSelections()
+{
+    chart_.selection().clear();
+    multiSelection_ = false;
+    patternSelection_.clear();
+}
+
+SelectionState ChartViewModel::selectionState() const
+{
+    SelectionState state;
+    if (multiSelection_)
+        for (const ChordEntry& e : chart_.selection())
+            state.chords.push_back(e.position);
+    state.patterns = patternSelection_;
+    return state;
+}
+
+Effects ChartViewModel::clampCursor()
+{
+    const auto lock = chart_.lock();
+    if (chart_.isValid(cursor_))
+        return {};
+    const int m = std::clamp<int>(cursor_.measure, 0, chart_.songLength() - 1);
+    const ChartPosition to = m < cursor_.measure ? lastSlot() : pos(m, std::min<int>(cursor_.slot, chart_.divisionOf(m) - 1));
+    return setCursor(to);
+}
+
+Effects ChartViewModel::restoreSelection(const SelectionState& state)
+{
+    relayout();
+    patternSelection_.clear();
+    chart_.selection().clear();
+    multiSelection_ = false;
+    Effects fx;
+    if (!state.patterns.empty()) {
+        trackFocus_ = true;
+        selectPatterns(state.patterns);
+        patternCursor_ = patternSelection_.front();
+    } else if (!state.chords.empty()) {
+        trackFocus_ = false;
+        fx = setCursor(state.chords.front());
+        selectChords(state.chords);
+    }
+    Effects clamped = clampCursor();
+    if (clamped.handled)
+        fx = clamped;
+    fx.handled = true;
+    fx.relayout = true;
+    fx.repaintAll = true;
+    if (!fx.status)
+        fx.status = statusText();
     return fx;
 }
 

@@ -26,6 +26,7 @@
 #include "editor/model/FrameModel.h"
 #include "editor/model/KeyInput.h"
 #include "editor/model/Mailbox.h"
+#include "editor/model/UndoHistory.h"
 
 #include <optional>
 #include <string>
@@ -63,10 +64,21 @@ struct MenuRequest {
 // An edit the chart's editing commands carry out (the keys and clicks of
 // the view that change the chart).
 struct EditRequest {
-    enum class Kind { DeleteBefore, MovePositionNote, Transpose, PatternLength, PlaceChordFromMessage };
+    enum class Kind {
+        DeleteBefore,
+        MovePositionNote,
+        Transpose,
+        PatternLength,         // Alt+click in the rhythm track
+        PlaceChordFromMessage,
+        TrackDoubleClick,
+        ResizeStart,           // the end of the pattern entry at `at` is taken
+        ResizeMove,            // ... and dragged to `tick` (240 per quarter)
+        ResizeEnd,
+    };
     Kind kind = Kind::DeleteBefore;
     int step = 0;
     ChartPosition at{-1, -1};
+    std::int32_t tick = 0;
 };
 
 struct CommandRequest {
@@ -88,6 +100,11 @@ struct Effects {
     std::optional<EditRequest> edit;
     std::optional<std::string> status;
     bool dragStart = false;
+    bool dragMove = false;                // a right-button drag: a drop in this view moves
+    bool dragPatterns = false;            // the drag carries pattern entries
+    std::vector<ChartPosition> dragged;   // what the drag carries
+    enum class Pointer { Arrow, SizeWestEast };
+    std::optional<Pointer> pointer;       // the mouse pointer's shape changes
     std::optional<std::string> tooltip;
     std::optional<MailChord> keyboardChord; // show on the keyboard bar (PXCW_MINIKBD_DRAW)
 
@@ -132,6 +149,30 @@ public:
     bool multiSelection() const noexcept { return multiSelection_; }
     bool chartIsSource() const noexcept { return chartIsSource_; }
     const ChartViewSettings& settings() const noexcept { return settings_; }
+    void setSharps(bool sharps) noexcept { settings_.sharps = sharps; }
+    void setEveryMeasureNumber(bool every) noexcept { settings_.everyMeasureNumber = every; }
+
+    // ---- Selections the editing commands read and set ----------------------------
+    ChartPosition patternCursor() const noexcept { return patternCursor_; }
+    const std::vector<ChartPosition>& patternSelection() const noexcept { return patternSelection_; }
+    void setTrackFocus(bool focus) noexcept { trackFocus_ = focus; }
+    void setPatternCursor(ChartPosition p) noexcept { patternCursor_ = p; }
+    void selectPatterns(std::vector<ChartPosition> entries);
+    // The chords at these positions become the selection (a multi-selection from two).
+    void selectChords(const std::vector<ChartPosition>& positions);
+    void clearSelections();
+    // The chord selection (with a multi-selection) and the pattern selection.
+    SelectionState selectionState() const;
+    // After undo or redo: the pattern selection cancelled, then the state's
+    // selection restored — its pattern entries give the rhythm track the
+    // focus and the pattern cursor its first entry; else the cursor goes to
+    // its first chord (two or more: a multi-selection); the cursor is then
+    // brought back inside the song.
+    Effects restoreSelection(const SelectionState& state);
+    // The cursor back on the song's last slot when an edit took its slot away.
+    Effects clampCursor();
+    // The chart tick (240 per quarter) under a point of the rhythm track.
+    std::optional<std::int32_t> trackTickAt(Point p) const;
     // The host plays (set by the frame from the engine).
     void setHostPlaying(bool playing) noexcept { hostPlaying_ = playing; }
     bool hostPlaying() const noexcept { return hostPlaying_; }
@@ -191,6 +232,7 @@ private:
     ChartPosition cursor_{0, 0};
     ChartPosition playback_{-1, -1};
     ChartPosition patternCursor_{0, 0};
+    std::vector<ChartPosition> patternSelection_;
     bool locked_ = false;
     bool trackFocus_ = false;
     bool multiSelection_ = false;
@@ -198,9 +240,16 @@ private:
     bool hostPlaying_ = false;
     bool oHeld_ = false;            // O pressed on a chord: the release steps forward
     std::optional<KeyPress> holder_; // the key whose release ends the held chord audition
+    std::optional<Key> releaseActs_;  // Enter or \ pressed in the view: its release opens the menu
+    std::optional<ChartPosition> resizeTarget(Point p) const;
+    std::vector<ChartPosition> dragSelection(ChartPosition pressed, bool track) const;
+
     Point pressedAt_;
+    HitResult pressedHit_;
     bool pressed_ = false;
+    MouseButton pressedButton_ = MouseButton::Left;
     bool dragging_ = false;
+    bool resizing_ = false;
 };
 
 } // namespace ptx::editor

@@ -6,6 +6,8 @@
 // freezes a host that idles from its GUI thread). The Qt layer shows real
 // dialogs; tests answer from a script. [ui]
 
+#include "editor/model/ChartDialogs.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +38,19 @@ public:
                             std::function<void(std::optional<std::filesystem::path>)> chosen) = 0;
     // The about box.
     virtual void about(const std::string& text) = 0;
+    // A form of numbers, check boxes and choices (the chart's dialogs),
+    // with its top left corner at `form.at` on the screen when it has one.
+    // OK closes it only when `check` accepts the values; otherwise its
+    // message is shown and the dialog stays open. Every value typed goes
+    // through fieldEdited (the Meter dialog copies beats into division).
+    // `closed` gets the accepted form, or nullopt when cancelled.
+    virtual void form(const DialogForm& form, std::function<FormCheck(const DialogForm&)> check,
+                      std::function<void(std::optional<DialogForm>)> closed)
+    {
+        (void)form;
+        (void)check;
+        closed(std::nullopt); // a front end without forms cancels them
+    }
 };
 
 // Opens a folder, file or address with the desktop's handler. [ui]

@@ -2,6 +2,7 @@
 
 #include "editor/model/CommandIds.h"
 #include "editor/model/DocumentFiles.h"
+#include "editor/model/DragFiles.h"
 #include "editor/model/FrameModel.h"
 #include "knobs/KnobStore.h"
 #include "platform/AtomicFile.h"
@@ -179,8 +180,8 @@ void FrameCommands::exportMidi()
             return;
         try {
             writeFileAtomically(*path, [this](ByteStream& out) { model_.engine().renderSongToMidi(out); });
-        } catch (const std::exception& error) {
-            s_.dialogs.message("File: " + path->string() + "  - " + error.what());
+        } catch (const std::exception&) {
+            s_.dialogs.message(cannotWriteMessage(*path));
         }
     });
 }

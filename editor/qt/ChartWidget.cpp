@@ -5,7 +5,10 @@
 #include "editor/qt/QtKeys.h"
 #include "editor/qt/QtTextMetrics.h"
 
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +16,12 @@
 #include <QToolTip>
 
 namespace ptx::editor {
+
+namespace {
+constexpr int kDragScrollInterval = 50; // milliseconds, the usual "DragScrollInterval"
+constexpr int kDragScrollInset = 11;    // pixels inside the edge where scrolling starts
+constexpr int kDragScrollStep = 16;
+} // namespace
 
 ChartWidget::ChartWidget(ChartViewModel& model, const QtTextMetrics& fonts, ChartWidgetHooks hooks, QWidget* parent)
     : QAbstractScrollArea(parent), model_(model), fonts_(fonts), hooks_(std::move(hooks))
@@ -23,6 +32,10 @@ ChartWidget::ChartWidget(ChartViewModel& model, const QtTextMetrics& fonts, Char
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(16);
     horizontalScrollBar()->setSingleStep(16);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    scrollTimer_.setInterval(kDragScrollInterval);
+    connect(&scrollTimer_, &QTimer::timeout, this, [this] { autoScroll(); });
 }
 
 Point ChartWidget::toContent(QPoint p) const
@@ -114,6 +127,8 @@ void ChartWidget::apply(const Effects& fx)
         hooks_.command(*fx.command);
     if (fx.tooltip)
         QToolTip::showText(QCursor::pos(), QString::fromStdString(*fx.tooltip), this);
+    if (fx.pointer)
+        viewport()->setCursor(*fx.pointer == Effects::Pointer::SizeWestEast ? Qt::SizeHorCursor : Qt::ArrowCursor);
     if (hooks_.other && (fx.menu || fx.edit || fx.dragStart || fx.keyboardChord))
         hooks_.other(fx);
 }
@@ -155,13 +170,86 @@ void ChartWidget::mousePressEvent(QMouseEvent* event)
     apply(model_.mouseDown(mouse(*event)));
 }
 
-void ChartWidget::mouseReleaseEvent(QMouseEvent* event) { apply(model_.mouseUp(mouse(*event))); }
+void ChartWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    scrollTimer_.stop();
+    apply(model_.mouseUp(mouse(*event)));
+}
 
 void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) { apply(model_.mouseDoubleClick(mouse(*event))); }
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    apply(model_.mouseMove(mouse(*event), event->buttons() & Qt::LeftButton));
+    MouseEvent m = mouse(*event);
+    const bool left = event->buttons() & Qt::LeftButton;
+    m.button = !left && (event->buttons() & Qt::RightButton) ? MouseButton::Right : MouseButton::Left;
+    lastMouse_ = event->position().toPoint();
+    const Effects fx = model_.mouseMove(m, left);
+    if (fx.edit && fx.edit->kind == EditRequest::Kind::ResizeMove) {
+        const QRect inner = viewport()->rect().adjusted(kDragScrollInset, kDragScrollInset, -kDragScrollInset, -kDragScrollInset);
+        if (!inner.contains(lastMouse_))
+            scrollTimer_.start();
+        else
+            scrollTimer_.stop();
+    }
+    apply(fx);
+}
+
+void ChartWidget::autoScroll()
+{
+    const QRect inner = viewport()->rect().adjusted(kDragScrollInset, kDragScrollInset, -kDragScrollInset, -kDragScrollInset);
+    if (inner.contains(lastMouse_) || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        scrollTimer_.stop();
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    if (lastMouse_.x() < inner.left())
+        h->setValue(h->value() - kDragScrollStep);
+    else if (lastMouse_.x() > inner.right())
+        h->setValue(h->value() + kDragScrollStep);
+    if (lastMouse_.y() < inner.top())
+        v->setValue(v->value() - kDragScrollStep);
+    else if (lastMouse_.y() > inner.bottom())
+        v->setValue(v->value() + kDragScrollStep);
+    // The entry's end follows the mouse over the chart that scrolled under it.
+    MouseEvent m;
+    m.at = toContent(QPoint(std::clamp(lastMouse_.x(), 0, viewport()->width() - 1),
+                            std::clamp(lastMouse_.y(), 0, viewport()->height() - 1)));
+    apply(model_.mouseMove(m, true));
+}
+
+void ChartWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (hooks_.admits && event->mimeData() != nullptr && hooks_.admits(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ChartWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    const HitResult hit = model_.hitTest(toContent(event->position().toPoint()));
+    if (hit.kind == HitResult::Kind::Slot || hit.kind == HitResult::Kind::Track)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ChartWidget::dropEvent(QDropEvent* event)
+{
+    if (!hooks_.dropped || event->mimeData() == nullptr) {
+        event->ignore();
+        return;
+    }
+    const bool fromHere = event->source() == this;
+    if (hooks_.dropped(*event->mimeData(), toContent(event->position().toPoint()), fromHere)) {
+        // A move inside the view is done here; the source must not delete again.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // Tab belongs to the chart (next chord), not to the focus chain.

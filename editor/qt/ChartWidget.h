@@ -8,8 +8,11 @@
 #include "editor/model/ChartViewModel.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
 #include <functional>
+
+class QMimeData;
 
 namespace ptx::editor {
 
@@ -22,6 +25,9 @@ struct ChartWidgetHooks {
     std::function<void(const std::string&)> status;
     std::function<void(const CommandRequest&)> command;
     std::function<void(const Effects&)> other; // menus, edits, drags, keyboard chords
+    // Drops: whether a drag offers something, and the drop at a content point.
+    std::function<bool(const QMimeData&)> admits;
+    std::function<bool(const QMimeData&, Point, bool fromThisView)> dropped;
 };
 
 class ChartWidget final : public QAbstractScrollArea {
@@ -48,14 +54,22 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void updateScrollBars();
     MouseEvent mouse(const QMouseEvent& e) const;
+    void autoScroll();
 
     ChartViewModel& model_;
     const QtTextMetrics& fonts_;
     ChartWidgetHooks hooks_;
+    // While an entry is resized and the mouse is outside, the view scrolls
+    // toward it every "DragScrollInterval".
+    QTimer scrollTimer_;
+    QPoint lastMouse_;
 };
 
 } // namespace ptx::editor

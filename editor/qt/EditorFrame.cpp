@@ -2,7 +2,9 @@
 
 #include "editor/model/CommandIds.h"
 #include "editor/model/EditorConfig.h"
+#include "editor/qt/ChartEditing.h"
 #include "editor/qt/ChartWidget.h"
+#include "editor/qt/DragWindow.h"
 #include "editor/qt/ParametersContainer.h"
 #include "knobs/ControlIds.h"
 #include "knobs/PanelTemplate.h"
@@ -90,7 +92,8 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
                                       setup.launcher != nullptr ? *setup.launcher : ownLauncher_, setup.knobStore,
                                       setup.library, setup.dataDir, [this] { chartReplaced(); },
                                       [this](const std::string& s) { status(s); }}),
-      audition_(setup.engine)
+      audition_(setup.engine),
+      chartCommands_(setup.engine, chart_, history_, setup.library)
 {
     // QMainWindow makes itself a top-level window; the frame is a child.
     setWindowFlags(Qt::Widget);
@@ -107,11 +110,8 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
     hooks.status = [this](const std::string& s) { status(s); };
     hooks.command = [this](const CommandRequest& r) { routeCommand(r); };
     hooks.other = [this](const Effects& fx) {
-        if (fx.menu && fx.menu->kind == MenuRequest::Kind::Pattern) {
-            auto* menu = buildMenu(CommandCatalog::popup(cmd::kMenuPattern), this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(chartWidget_->viewport()->mapToGlobal(chartWidget_->toViewport(fx.menu->at).bottomLeft()));
-        }
+        if (editing_ != nullptr && (fx.menu || fx.edit || fx.dragStart))
+            editing_->effects(fx);
         if (fx.keyboardChord) {
             Mail mail;
             mail.kind = MailKind::MiniKbdDraw;
@@ -125,7 +125,15 @@ EditorFrame::EditorFrame(EditorSetup setup, QWidget* parent)
     splitter_->setObjectName(QStringLiteral("Splitter"));
     splitter_->setChildrenCollapsible(false);
     buildParameters();
+    hooks.admits = [this](const QMimeData& data) { return editing_ != nullptr && editing_->admits(data); };
+    hooks.dropped = [this](const QMimeData& data, Point at, bool fromHere) {
+        return editing_ != nullptr && editing_->drop(data, at, fromHere);
+    };
     chartWidget_ = new ChartWidget(chart_, fonts_, hooks, splitter_);
+    editing_ = new ChartEditing(*chartWidget_, chartCommands_, setup.engine, dialogs(), mailbox_, fonts_,
+                                {[this] { updateCommandStates(); }, [this](int panel) { showPanel(panel); }});
+    chartCommands_.setMidiMode(static_cast<MidiInMode>(
+        std::clamp(setup.profile.getInt("General", "MIDIMode", 2), 0, 2))); // the keyboard bar's "MIDI In" mode
     splitter_->addWidget(parameters_);
     splitter_->addWidget(chartWidget_);
     splitter_->setStretchFactor(0, 0);
@@ -177,6 +185,8 @@ EditorFrame::~EditorFrame()
         presets_->removeAllChangedListener(presetListener_);
     setup_.engine.setDisplayListener(nullptr);
     setup_.engine.songKnobs().removeListener(this);
+    delete editing_; // before the commands it works with go
+    editing_ = nullptr;
     setup_.engine.chart().setListener(nullptr);
     storeLayout();
 }
@@ -212,6 +222,12 @@ void EditorFrame::displayEvent(std::uint32_t item) noexcept
 {
     if ((item & 0xFF) == kTouchView)
         mailbox_.post(MailKind::TouchView, static_cast<std::int32_t>(item));
+}
+
+void EditorFrame::showPanel(int dialogId)
+{
+    if (const auto tab = tabNamed(std::to_string(dialogId)))
+        parameters_->chooseTab(*tab);
 }
 
 void EditorFrame::fitParameterRow()
@@ -408,7 +424,8 @@ void EditorFrame::updateCommandStates()
         // The frame's own switches inside the chart's range (40024, 40029) answer for themselves.
         const bool viewsOwn = CommandCatalog::owner(id) == CommandOwner::ChartView && id != cmd::kChartAudition
                               && id != cmd::kInstantPlayback;
-        const CommandState s = viewsOwn ? chart_.commandState(id) : model_.state(id, visible);
+        const std::optional<CommandState> edit = editing_ != nullptr ? editing_->state(id) : std::nullopt;
+        const CommandState s = edit ? *edit : viewsOwn ? chart_.commandState(id) : model_.state(id, visible);
         a->setEnabled(s.enabled);
         if (s.checkable || a->isCheckable()) {
             a->setCheckable(true);
@@ -486,6 +503,11 @@ void EditorFrame::command(int id) { routeCommand({id, chart_.cursor()}); }
 void EditorFrame::routeCommand(const CommandRequest& request)
 {
     const int id = request.command;
+    if (editing_ != nullptr && editing_->command(request)) {
+        chartWidget_->setFocus();
+        updateCommandStates();
+        return;
+    }
     switch (CommandCatalog::owner(id)) {
     case CommandOwner::ChordBank:
         if (QDockWidget* d = dock(cmd::kChordBankBar))
@@ -522,6 +544,7 @@ void EditorFrame::routeCommand(const CommandRequest& request)
 
 void EditorFrame::chartReplaced()
 {
+    editing_->chartReplaced();
     parameters_->showStored(); // a song brings the panel it was saved with
     chartWidget_->apply(chart_.refreshAfterLoad());
     mailbox_.post(MailKind::ChangeChords);
@@ -530,7 +553,10 @@ void EditorFrame::chartReplaced()
 
 void EditorFrame::drainMail()
 {
+    editing_->checkLoads();
     mailbox_.drain([this](const Mail& mail) {
+        if (editing_->mail(mail))
+            return;
         switch (mail.kind) {
         case MailKind::Command: command(mail.w); return;
         case MailKind::KnobChanged: parameters_->knobChanged(mail.w); return;

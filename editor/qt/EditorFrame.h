@@ -12,6 +12,7 @@
 // status strip below it. Keys nobody in it takes go on to the host. [ui]
 
 #include "editor/model/AuditionPlayer.h"
+#include "editor/model/ChartCommands.h"
 #include "editor/model/ChartViewModel.h"
 #include "editor/model/CommandCatalog.h"
 #include "editor/model/FrameCommands.h"
@@ -48,6 +49,7 @@ class RhythmLibrary;
 
 namespace ptx::editor {
 
+class ChartEditing;
 class ChartWidget;
 class ParametersContainer;
 
@@ -86,6 +88,11 @@ public:
     ParametersContainer* parameters() noexcept { return parameters_; }
     // [ui] Fits the splitter's parameter row around the panel shown.
     void fitParameterRow();
+    ChartEditing* editing() noexcept { return editing_; }
+    ChartCommands& chartCommands() noexcept { return chartCommands_; }
+    // [ui] Shows a parameter panel by its dialog identifier, as a click on
+    // its tab does (407: the Rhythm Library's tab).
+    void showPanel(int dialogId);
     QSplitter* splitter() noexcept { return splitter_; }
     QToolBar* toolbar() noexcept { return toolbar_; }
     QAction* action(int id) const;
@@ -128,7 +135,10 @@ private:
     XdgLauncher ownLauncher_;
     FrameCommands commands_;
     AuditionPlayer audition_;
+    UndoHistory history_;
+    ChartCommands chartCommands_;
     ChartWidget* chartWidget_ = nullptr;
+    ChartEditing* editing_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ParametersContainer* parameters_ = nullptr;
     PresetRegistryStore* presets_ = nullptr;

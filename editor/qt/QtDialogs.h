@@ -20,6 +20,8 @@ public:
     void warning(const std::string& text, bool withCheckBox, std::function<void(bool)> closed) override;
     void chooseFile(const FileRequest& request, std::function<void(std::optional<std::filesystem::path>)> chosen) override;
     void about(const std::string& text) override;
+    void form(const DialogForm& form, std::function<FormCheck(const DialogForm&)> check,
+              std::function<void(std::optional<DialogForm>)> closed) override;
 
 private:
     QPointer<QWidget> parent_;

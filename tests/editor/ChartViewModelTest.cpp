@@ -368,7 +368,14 @@ TEST(ChartKeys, EditingKeysHandTheirRequestOn)
     EXPECT_TRUE(letter.menu->raised);
     EXPECT_EQ(v.key(Key::KeypadPlus, 0, Ctrl).edit->kind, EditRequest::Kind::Transpose);
     EXPECT_EQ(v.key(Key::KeypadMinus).edit->kind, EditRequest::Kind::MovePositionNote);
+    // Enter and \ act on the release of a press the view saw: the release of
+    // the Enter that chose a menu item elsewhere opens nothing.
+    EXPECT_FALSE(v.release(Key::Enter).menu.has_value());
+    EXPECT_FALSE(v.release(Key::Backslash).menu.has_value());
+    v.key(Key::Enter);
     EXPECT_EQ(v.release(Key::Enter).menu->kind, MenuRequest::Kind::ChordEntry);
+    v.key(Key::Backslash);
+    EXPECT_EQ(v.release(Key::Backslash).menu->kind, MenuRequest::Kind::Bass);
     const Effects back = v.key(Key::Backspace);
     EXPECT_EQ(v.view->cursor(), at(1, 0));
     EXPECT_EQ(back.edit->kind, EditRequest::Kind::DeleteBefore);

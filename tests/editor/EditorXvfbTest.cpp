@@ -11,6 +11,7 @@
 #include "tests/support/RequireTool.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -179,6 +180,42 @@ protected:
 
     std::string hostLog() { return readText(dir_ / "host.log"); }
 
+    // Keys to the editor: a click on the empty parameter page gives it the keyboard.
+    void type(const std::string& window, const std::vector<std::string>& keys)
+    {
+        runProgram("/usr/bin/xdotool", {"mousemove", "--window", window, "300", "80", "click", "1"}, 10);
+        std::vector<std::string> args{"key", "--delay", "150"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        runProgram("/usr/bin/xdotool", args, 20);
+    }
+
+    // The chords of a song file as `plektora song info --json` lists them.
+    std::vector<std::string> songChords(const fs::path& song)
+    {
+        const ProgramResult info = runProgram(PTX_CLI_PATH, {"song", "info", song.string(), "--json", "--data-dir",
+                                                            PTX_FACTORY_DATA_DIR, "--user-file", (dir_ / "UserBanks.db").string()}, 30);
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        std::vector<std::string> chords;
+        if (info.exitCode != 0)
+            return chords;
+        const nlohmann::json listed = nlohmann::json::parse(info.out); // held: a loop over a temporary's member dangles
+        for (const auto& c : listed["chords"])
+            chords.push_back(std::to_string(c["measure"].get<int>()) + ":" + std::to_string(c["slot"].get<int>()) + " "
+                             + c["chord"].get<std::string>());
+        return chords;
+    }
+
+    // The shown windows of the display whose name is `name` exactly.
+    std::vector<std::string> shownWindows(const std::string& name)
+    {
+        std::vector<std::string> ids;
+        std::istringstream lines(runProgram("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}, 10).out);
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty())
+                ids.push_back(id);
+        return ids;
+    }
+
     fs::path dir_;
     std::string display_;
     std::unique_ptr<Background> xvfb_;
@@ -220,6 +257,88 @@ TEST_F(EditorXvfb, KeysAuditionTheChordAtTheCursorAndSpaceGoesToTheHost)
             early.push_back(m.bytes[1]);
     std::sort(early.begin(), early.end());
     EXPECT_EQ(early, (std::vector<int>{43, 47, 50, 55, 62, 67})) << hostLog();
+}
+
+// G opens the types of G, Down highlights the first (the major triad, shown
+// in the slot), Enter enters it; the song the host saves holds it. With
+// Ctrl+Z after it the song is the one the host started with.
+TEST_F(EditorXvfb, ATypedChordIsSavedAndCtrlZTakesItBack)
+{
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "with Ctrl+Z" : "entered");
+        const fs::path song = dir_ / (undo ? "undone.ptx" : "entered.ptx");
+        startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--start", "5",
+                   "--save-song", song.string()});
+        const auto windows = editorWindows(1);
+        ASSERT_EQ(windows.size(), 1u);
+        std::vector<std::string> keys{"g", "Down", "Return"};
+        if (undo)
+            keys.push_back("ctrl+z");
+        type(windows[0], keys);
+        ASSERT_EQ(host_->wait(40), 0) << hostLog();
+        const std::vector<std::string> chords = songChords(song);
+        ASSERT_FALSE(chords.empty()) << hostLog();
+        EXPECT_EQ(chords.front(), undo ? "0:0 C ma" : "0:0 G ma") << hostLog();
+    }
+}
+
+// Ctrl+C with the cursor on C: the X clipboard offers our types, and the
+// MIDI it gives is a file mido reads, with C's lyric.
+TEST_F(EditorXvfb, ACopyOffersOurTypesOnTheXClipboard)
+{
+    PTX_REQUIRE_TOOL(onPath("xclip"), "xclip is not installed");
+    startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--start", "8"});
+    const auto windows = editorWindows(1);
+    ASSERT_EQ(windows.size(), 1u);
+    type(windows[0], {"ctrl+c"});
+    const ProgramResult targets = runProgram("/usr/bin/xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}, 10);
+    EXPECT_NE(targets.out.find("application/x-plektora-song"), std::string::npos) << targets.out;
+    EXPECT_NE(targets.out.find("audio/midi"), std::string::npos) << targets.out;
+    const ProgramResult midi = runProgram("/usr/bin/xclip", {"-selection", "clipboard", "-t", "audio/midi", "-o"}, 10);
+    const fs::path file = dir_ / "clipboard.mid";
+    std::ofstream(file, std::ios::binary) << midi.out;
+    std::vector<std::string> lyrics;
+    for (const MidoMessage& m : readMidoMessages(file.string()))
+        if (m.isLyric())
+            lyrics.push_back(m.lyric());
+    EXPECT_EQ(lyrics, std::vector<std::string>{"Cma "});
+    EXPECT_EQ(host_->wait(40), 0) << hostLog();
+}
+
+// File > Drag'n'Drop MIDI (the last item: Up from the open menu), then a
+// drag from the drag window onto a drop target: it gets a MIDI file mido
+// reads, and the drag window hides.
+TEST_F(EditorXvfb, TheDragWindowDeliversTheSongAndHides)
+{
+    startHost({"--chart", (dir_ / "keys.txt").string(), "--bars", "1", "--tempo", "240", "--start", "25"});
+    const auto windows = editorWindows(1);
+    ASSERT_EQ(windows.size(), 1u);
+    const fs::path received = dir_ / "received.mid";
+    Background target({PTX_DROP_TARGET_PATH, received.string(), "900", "300"}, dir_ / "target.log");
+    runProgram("/usr/bin/xdotool", {"mousemove", "--window", windows[0], "14", "10", "click", "1"}, 10); // "File"
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    runProgram("/usr/bin/xdotool", {"key", "--delay", "150", "Up", "Return"}, 10);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 100 && shown.empty(); ++i) {
+        shown = shownWindows("Plektora");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(shown.size(), 1u) << hostLog();
+    ASSERT_FALSE(shownWindows("DropTarget").empty()) << readText(dir_ / "target.log");
+    // A drag as a hand makes it: press, move a little, then over to the target, release.
+    runProgram("/usr/bin/xdotool", {"mousemove", "--window", shown[0], "20", "20", "mousedown", "1"}, 10);
+    for (const auto& [x, y] : {std::pair{30, 30}, std::pair{60, 60}, std::pair{400, 200}, std::pair{950, 350}, std::pair{1000, 380}}) {
+        runProgram("/usr/bin/xdotool", {"mousemove", std::to_string(x), std::to_string(y)}, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    runProgram("/usr/bin/xdotool", {"mouseup", "1"}, 10);
+    EXPECT_EQ(target.wait(20), 0) << readText(dir_ / "target.log");
+    EXPECT_EQ(readText(dir_ / "received.mid.name").substr(readText(dir_ / "received.mid.name").rfind('/') + 1), "VmPtxDnD.mid");
+    EXPECT_FALSE(readMidoMessages(received.string()).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ProgramResult state = runProgram("/usr/bin/xwininfo", {"-id", shown[0]}, 10);
+    EXPECT_NE(state.out.find("IsUnMapped"), std::string::npos) << state.out;
+    EXPECT_EQ(host_->wait(60), 0) << hostLog();
 }
 
 TEST_F(EditorXvfb, TwoHundredOpenCloseCyclesLeakNothingAndRaiseNoXError)

@@ -219,7 +219,9 @@ struct CommandRig : Frame {
     test::ScriptedDialogs dialogs;
     test::RecordingLauncher launcher;
     int replaced = 0;
-    std::filesystem::path dir = std::filesystem::path(PTX_TEST_TMP) / "frame_commands";
+    // One folder per test: ctest runs the tests of this file side by side.
+    std::filesystem::path dir = std::filesystem::path(PTX_TEST_TMP)
+                                / ("frame_commands-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     FrameCommands commands{model, FrameServices{dialogs, launcher, nullptr, nullptr, dir, [this] { ++replaced; }, {}}};
     CommandRig()
     {

@@ -4,6 +4,7 @@
 // repeat while held, the preset buttons with their questions and a preset
 // saved in one editor listed in another, and the graph fed by the touch view.
 
+#include "editor/model/CommandIds.h"
 #include "editor/qt/ChartWidget.h"
 #include "editor/qt/EditorFrame.h"
 #include "editor/qt/ParametersContainer.h"
@@ -223,6 +224,19 @@ TEST(PanelQt, ChoosingATabStoresItInTheSongAndFitsTheSplitterRow)
     e.choose("Rhythm Library");
     EXPECT_EQ(e.panel().dialogId(), 224) << "the library's panel comes later";
     EXPECT_EQ(e.engine.layout().panelId, 407);
+}
+
+// The chart's "Rhythm Library" command shows its tab (the library's own
+// panel comes later: the empty page), as a click on the tab would.
+TEST(PanelQt, TheRhythmLibraryCommandChoosesItsTab)
+{
+    Editor e;
+    e.choose("Velocity");
+    e.frame().command(cmd::kRhythmLibrary);
+    settle();
+    EXPECT_EQ(e.parameters().tabBar()->currentIndex(), *tabNamed("Rhythm Library"));
+    EXPECT_EQ(e.engine.layout().panelId, 407);
+    EXPECT_EQ(e.panel().dialogId(), 224);
 }
 
 TEST(PanelQt, ASongOpensOnThePanelItWasSavedWith)

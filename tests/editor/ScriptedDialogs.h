@@ -19,6 +19,9 @@ public:
         editor::FileRequest file;
         std::function<void(bool)> answer;
         std::function<void(std::optional<std::filesystem::path>)> chosen;
+        editor::DialogForm form;
+        std::function<editor::FormCheck(const editor::DialogForm&)> check;
+        std::function<void(std::optional<editor::DialogForm>)> closed;
     };
 
     void message(const std::string& text) override { push("message", text); }
@@ -40,6 +43,14 @@ public:
         o.chosen = std::move(chosen);
     }
     void about(const std::string& text) override { push("about", text); }
+    void form(const editor::DialogForm& form, std::function<editor::FormCheck(const editor::DialogForm&)> check,
+              std::function<void(std::optional<editor::DialogForm>)> closed) override
+    {
+        Open& o = push("form", form.title);
+        o.form = form;
+        o.check = std::move(check);
+        o.closed = std::move(closed);
+    }
 
     Open& push(const char* kind, const std::string& text)
     {

@@ -14,6 +14,7 @@
 #include "realtime/MidiTrackCursor.h"
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
+#include "tests/plugin/TestLibrary.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -90,24 +91,17 @@ std::intptr_t dawCallback(AEffect*, std::int32_t opcode, std::int32_t, std::intp
     }
 }
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class HostMidiOutput : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const fs::path user = fs::path(PTX_TEST_TMP) / "hostmidi-user";
-        fs::create_directories(user);
-        library_ = new RhythmLibrary;
-        library_->OpenLibrary({findFactoryDir({}), user / "UserBanks.db"});
+        testLibrary_ = new test::TestLibrary("hostmidi");
+        library_ = testLibrary_->get();
     }
     static void TearDownTestSuite()
     {
-        delete library_;
+        delete testLibrary_;
+        testLibrary_ = nullptr;
         library_ = nullptr;
     }
 
@@ -117,7 +111,7 @@ protected:
     std::vector<std::uint8_t> chartSong()
     {
         SongEngine engine(library_, prompter_);
-        const std::string text = fileText(fs::path(PTX_SOURCE_DIR) / "examples" / "wagon-road.txt");
+        const std::string text = test::fileText(fs::path(PTX_SOURCE_DIR) / "examples" / "wagon-road.txt");
         buildChart(TextChartParser().parse(text), engine.chart(), *library_);
         ByteArrayStream out;
         engine.writeSong(out);
@@ -164,6 +158,7 @@ protected:
         return n;
     }
 
+    static inline test::TestLibrary* testLibrary_ = nullptr;
     static inline RhythmLibrary* library_ = nullptr;
     ScriptedPrompter prompter_;
     Daw daw_;

@@ -20,6 +20,7 @@
 
 #include "platform/Profile.h"
 #include "realtime/RtTunables.h"
+#include "tests/plugin/TestLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -109,34 +110,25 @@ OutputBlock portBlock(std::string name, std::int32_t item)
     return block;
 }
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class PluginWiring : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Each test process its own user library: ctest runs them side by side.
-        const fs::path user = fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid()));
-        fs::create_directories(user);
-        library_ = new RhythmLibrary;
-        library_->OpenLibrary({findFactoryDir({}), user / "UserBanks.db"});
+        testLibrary_ = new test::TestLibrary("wiring");
+        library_ = testLibrary_->get();
     }
     static void TearDownTestSuite()
     {
-        delete library_;
+        delete testLibrary_;
+        testLibrary_ = nullptr;
         library_ = nullptr;
-        fs::remove_all(fs::path(PTX_TEST_TMP) / ("wiring-user-" + std::to_string(::getpid())));
     }
 
     // The song state of the example chart, with an output block when given.
     std::vector<std::uint8_t> chartSong(const std::optional<OutputBlock>& output)
     {
         SongEngine engine(library_, prompter_);
-        const std::string text = fileText(fs::path(PTX_SOURCE_DIR) / "examples" / "wagon-road.txt");
+        const std::string text = test::fileText(fs::path(PTX_SOURCE_DIR) / "examples" / "wagon-road.txt");
         buildChart(TextChartParser().parse(text), engine.chart(), *library_);
         if (output) {
             ByteArrayStream block;
@@ -179,6 +171,7 @@ protected:
         link_->hostStopped();
     }
 
+    static inline test::TestLibrary* testLibrary_ = nullptr;
     static inline RhythmLibrary* library_ = nullptr;
     ScriptedPrompter prompter_;
     ScriptedServices services_;

@@ -38,6 +38,8 @@ TEST(ReadEvent, TakesEachKindOfEventApart)
         {"other system status carries nothing", {0xF8, 0x3C}, 0x90, MidiReadStatus::Event, 0xF8, 0, 0, 0, 1, 0x90},
         {"data byte without running status", {0x3C, 0x64}, 0, MidiReadStatus::NoRunningStatus, 0, 0, 0, 0, 0, 0},
         {"note cut short", {0x90, 0x3C}, 0, MidiReadStatus::Truncated, 0, 0, 0, 0, 0, 0},
+        {"note number above 127", {0x8F, 0xFF, 0x40}, 0, MidiReadStatus::StatusInData, 0, 0, 0, 0, 0, 0},
+        {"velocity above 127", {0x90, 0x3C, 0x80}, 0, MidiReadStatus::StatusInData, 0, 0, 0, 0, 0, 0},
         {"program change without its byte", {0xC0}, 0, MidiReadStatus::Truncated, 0, 0, 0, 0, 0, 0},
         {"meta without type", {0xFF}, 0, MidiReadStatus::Truncated, 0, 0, 0, 0, 0, 0},
         {"meta without length", {0xFF, 0x01}, 0, MidiReadStatus::Truncated, 0, 0, 0, 0, 0, 0},

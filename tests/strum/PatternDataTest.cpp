@@ -347,6 +347,8 @@ TEST(PatternDataDecode, DamagedDataIsAClearError)
         {"event cut off", smf(1, 96, {kConductor44, {0x00, 0x90, 0x11}}), "track 2"},
         {"damage in a track that holds no strokes", smf(1, 96, {{0x00, 0xFF, 0x58, 0x09, 1}, strokeTrack(17)}),
          "track 1"},
+        {"note number above 127", smf(1, 96, {kConductor44, {0x00, 0x9F, 17, 100, 0x10, 0x8F, 0xFF, 0x40, 0x00, 0xFF, 0x2F, 0x00}}),
+         "status byte where a data byte was due"},
         {"delta of five bytes", smf(1, 96, {kConductor44, {0x80, 0x80, 0x80, 0x80, 0x01, 0x90, 1, 1}}), "track 2"},
         {"too many events", smf(1, 96, {kConductor44, manyEvents}), "more than 65536 events"},
         {"beyond the largest time", smf(1, 96, {kConductor44, farDeltas}), "beyond"},
