@@ -50,19 +50,15 @@ constexpr int kMovementCap = 4;         // a voice far from every previous one c
 
 int mod12(int v) noexcept { return ((v % 12) + 12) % 12; }
 
-// Set bits of a 12-bit interval mask.
-constexpr std::array<std::uint8_t, 64> kBits6 = [] {
-    std::array<std::uint8_t, 64> t{};
-    for (int i = 0; i < 64; ++i)
-        t[std::size_t(i)] = std::uint8_t((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) + ((i >> 5) & 1));
+// Set bits of a 12-bit interval mask (a table: the search counts often, and
+// the portable build has no population-count instruction).
+constexpr std::array<std::uint8_t, 4096> kBitCounts = [] {
+    std::array<std::uint8_t, 4096> t{};
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = std::uint8_t(t[i >> 1] + (i & 1));
     return t;
 }();
-int bitCount(unsigned v) noexcept
-{
-    return kBits6[v & 63u] + kBits6[(v >> 6) & 63u];
-}
-
-constexpr std::int8_t kNoTone = -1;
+int bitCount(unsigned mask) noexcept { return kBitCounts[mask & 0xfffu]; }
 
 // Which of two grips of equal cost wins: the one that ends first, then the
 // one with a muted string first, then the higher note on the same string;
@@ -87,7 +83,12 @@ bool comesFirst(std::span<const FrettedNote> a, std::span<const FrettedNote> b) 
 // walk, so the cut never changes the result). The bound adds what the notes
 // so far cost for sure (their doublings, open strings, neighbours, movement,
 // the hand's stretch and the muted string) to what the strings left can at
-// best take back. Every table the walk reads is filled once per search.
+// best take back.
+//
+// Most notes the walk tries are cut at once, so trying one is kept cheap:
+// every string's playable notes, with what each adds for sure, are listed
+// once per search, and the part of the bound that depends only on where the
+// grip stands (its last string and its size) is a table.
 class Search {
 public:
     explicit Search(const GripRequest& r) noexcept
@@ -121,21 +122,44 @@ public:
         leading_ = r.prefs.voiceLeading && !r.previous.empty();
         if (leading_)
             buildMovement();
-        fillStrings();
+        listNotes();
+        fillRestTable();
     }
 
     Grip run() noexcept
     {
         const int interval = mod12(r_.top - r_.tones.rootClass);
+        const Note top{0, std::int8_t(interval), std::uint8_t(r_.top), 0, 0};
         for (int s = 0; s < Fretboard::kStrings; ++s) {
             const int fret = r_.top - Fretboard::openPitch(s);
-            if (fret >= 0 && fret <= Fretboard::kMostFret)
-                place(s, fret, r_.top, interval, State{});
+            if (fret < 0 || fret > Fretboard::kMostFret)
+                continue;
+            Note note = top;
+            note.fret = std::int8_t(fret);
+            note.sure = std::int16_t(fret == 0 ? kOpenString : 0) + movementOf(r_.top);
+            State state;
+            state.sure = note.sure;
+            state.present = std::uint16_t(1u << interval);
+            if (fret > 0)
+                state.minFret = state.maxFret = fret;
+            if (bound(s, 1, state) <= bestCost())
+                take(s, note, state);
         }
         return best_;
     }
 
 private:
+    // A note a string can play under the top: its fret, its interval over
+    // the root, and what it costs for sure besides a doubling (open string,
+    // movement from the previous voicing).
+    struct Note {
+        std::int8_t fret = 0;
+        std::int8_t interval = 0;
+        std::uint8_t pitch = 0;
+        std::int16_t sure = 0;
+        std::int16_t doubling = 0;
+    };
+
     // What the notes placed so far add up to.
     struct State {
         int minFret = INT_MAX;
@@ -144,6 +168,8 @@ private:
         std::uint16_t present = 0; // intervals held
         bool gap = false;
     };
+
+    int bestCost() const noexcept { return best_.count == 0 ? INT_MAX : best_.cost; }
 
     int doublingCostOf(ToneRole role, int interval) const noexcept
     {
@@ -165,92 +191,99 @@ private:
     {
         movement_.fill(kMovementCap);
         for (std::int16_t p : r_.previous)
-            if (p >= 0 && p < 128)
-                movement_[std::size_t(p)] = 0;
-        for (int p = 1; p < 128; ++p)
-            movement_[std::size_t(p)] = std::min(movement_[std::size_t(p)], std::uint8_t(movement_[std::size_t(p - 1)] + 1));
-        for (int p = 126; p >= 0; --p)
-            movement_[std::size_t(p)] = std::min(movement_[std::size_t(p)], std::uint8_t(movement_[std::size_t(p + 1)] + 1));
+            for (int d = 1 - kMovementCap; d < kMovementCap; ++d)
+                if (p + d >= 0 && p + d < 128 && p >= 0 && p < 128)
+                    movement_[std::size_t(p + d)] = std::min(movement_[std::size_t(p + d)], std::uint8_t(std::abs(d)));
     }
 
-    // What each string sounds under the top note: the interval at each fret
-    // that plays (a chord tone, or a slash bass foreign to the chord, which
-    // may only be the lowest note), where the wanted bass lies, and how many
-    // strings below have an open chord tone (an open string always lies
-    // under every note of the strings above it).
-    void fillStrings() noexcept
+    std::int16_t movementOf(int pitch) const noexcept
+    {
+        return leading_ ? std::int16_t(kMovementPerSemitone * movement_[std::size_t(pitch)]) : 0;
+    }
+
+    // What each string plays under the top note, lowest fret first: a chord
+    // tone, or a slash bass foreign to the chord, which may only be the
+    // lowest note. Also where the wanted bass lies, and how many strings
+    // below have an open chord tone (an open string always lies under every
+    // note of the strings above it).
+    void listNotes() noexcept
     {
         const unsigned plays = tones_ | (bassApart_ ? 1u << wantedBass_ : 0u);
         for (int s = 0; s < Fretboard::kStrings; ++s) {
             const int open = Fretboard::openPitch(s);
-            int interval = mod12(open - r_.tones.rootClass);
-            auto& row = toneAt_[std::size_t(s)];
-            for (int fret = 0; fret <= Fretboard::kMostFret; ++fret) {
-                const int pitch = open + fret;
-                const bool sounds = pitch < r_.top && pitch >= lowestBound_ && ((plays >> interval) & 1u);
-                row[std::size_t(fret)] = sounds ? std::int8_t(interval) : kNoTone;
-                if (sounds && interval == wantedBass_ && bassFretCount_[std::size_t(s)] < 3)
-                    bassFrets_[std::size_t(s)][std::size_t(bassFretCount_[std::size_t(s)]++)] = std::int8_t(fret);
+            const int first = std::max(0, lowestBound_ - open);
+            const int last = std::min(Fretboard::kMostFret, r_.top - 1 - open);
+            int interval = mod12(open + first - r_.tones.rootClass);
+            auto& notes = notes_[std::size_t(s)];
+            auto& from = firstFrom_[std::size_t(s)];
+            int& count = noteCount_[std::size_t(s)];
+            for (int fret = first; fret <= last; ++fret) {
+                from[std::size_t(fret)] = std::int8_t(count);
+                if ((plays >> interval) & 1u) {
+                    const int pitch = open + fret;
+                    notes[std::size_t(count++)] = {std::int8_t(fret), std::int8_t(interval), std::uint8_t(pitch),
+                        std::int16_t((fret == 0 ? kOpenString : 0) + movementOf(pitch)),
+                        std::int16_t(doublingCost_[std::size_t(interval)])};
+                    if (interval == wantedBass_ && bassFretCount_[std::size_t(s)] < 3)
+                        bassFrets_[std::size_t(s)][std::size_t(bassFretCount_[std::size_t(s)]++)] = std::int8_t(fret);
+                }
                 interval = interval == 11 ? 0 : interval + 1;
             }
+            for (int fret = std::max(first, last + 1); fret <= Fretboard::kMostFret + 1; ++fret)
+                from[std::size_t(fret)] = std::int8_t(count);
         }
-        for (int s = Fretboard::kStrings - 2; s >= 0; --s)
-            openTonesBelow_[std::size_t(s)]
-                = openTonesBelow_[std::size_t(s + 1)] + (toneAt_[std::size_t(s + 1)][0] != kNoTone ? 1 : 0);
+        for (int s = Fretboard::kStrings - 2; s >= 0; --s) {
+            const bool openBelow = noteCount_[std::size_t(s + 1)] > 0 && notes_[std::size_t(s + 1)][0].fret == 0;
+            openTonesBelow_[std::size_t(s)] = openTonesBelow_[std::size_t(s + 1)] + (openBelow ? 1 : 0);
+        }
     }
 
-    // Puts a note on string s and goes on from there.
-    void place(int s, int fret, int pitch, int interval, State state) noexcept
+    // The part of the bound that only depends on the last string used and
+    // the number of notes: what the strings left can take back at best, and
+    // what too few of them cost for sure.
+    void fillRestTable() noexcept
     {
-        cur_[std::size_t(n_)] = {s, fret, pitch};
-        intervals_[std::size_t(n_)] = interval;
-        ++n_;
-        const unsigned bit = 1u << interval;
-        if (state.present & bit)
-            state.sure += doublingCost_[std::size_t(interval)];
-        state.present = std::uint16_t(state.present | bit);
-        if (fret == 0) {
-            state.sure += kOpenString;
-        } else {
-            state.minFret = std::min(state.minFret, fret);
-            state.maxFret = std::max(state.maxFret, fret);
-        }
-        if (leading_)
-            state.sure += kMovementPerSemitone * movement_[std::size_t(pitch)];
-        if (n_ > 1)
-            state.sure += pairCost(cur_[std::size_t(n_ - 2)].pitch, pitch, intervals_[std::size_t(n_ - 2)], interval);
-        if (promising(s, state)) {
-            weigh(state);
-            if ((tones_ >> interval) & 1u) // a foreign slash bass ends the grip
-                descend(s + 1, state, false);
-        }
-        --n_;
+        for (int s = 0; s < Fretboard::kStrings; ++s)
+            for (int n = 1; n <= mostVoices_; ++n) {
+                const int rest = std::min(Fretboard::kStrings - 1 - s, mostVoices_ - n);
+                rest_[std::size_t(s)][std::size_t(n)] = std::int8_t(rest);
+                restCost_[std::size_t(s)][std::size_t(n)]
+                    = std::int16_t(kOpenString * std::min(openTonesBelow_[std::size_t(s)], rest) + rest * noteGain_
+                        + kTooFewVoices * std::max(0, fewest_ - n - rest)
+                        + kVoiceShort * std::max(0, mostVoices_ - n - rest));
+            }
     }
 
-    // Whether a grip grown from these notes could still beat the best one:
-    // first the cheap part of the bound, then whether the grip can still end
-    // on its wanted bass.
-    bool promising(int lastString, const State& state) const noexcept
+    // A lower bound of every grip grown from n notes ending on string s,
+    // the wanted bass aside.
+    int bound(int s, int n, const State& state) const noexcept
     {
-        if (best_.count == 0)
-            return true;
-        const int rest = std::min(Fretboard::kStrings - 1 - lastString, mostVoices_ - n_);
-        int b = state.sure + kOpenString * std::min(openTonesBelow_[std::size_t(lastString)], rest)
-            + rest * noteGain_ + (state.gap ? kMutedString : 0);
+        int b = state.sure + restCost_[std::size_t(s)][std::size_t(n)] + (state.gap ? kMutedString : 0);
         const unsigned missing = unsigned(required_ & ~state.present);
         if (missing != 0)
-            b += kMissingRequired * std::max(0, bitCount(missing) - rest);
-        b += kTooFewVoices * std::max(0, fewest_ - n_ - rest) + kVoiceShort * std::max(0, mostVoices_ - n_ - rest);
+            b += kMissingRequired * std::max(0, bitCount(missing) - rest_[std::size_t(s)][std::size_t(n)]);
         if (state.maxFret > 0) {
             const int stretch = state.maxFret - state.minFret;
             b += stretch >= 4 ? kStretchFour : stretch == 3 ? kStretchThree : 0;
             b += kPositionPerFret * std::max(1, state.maxFret - Fretboard::kReach);
         }
-        if (b > best_.cost)
-            return false;
-        if (!canEndOnBass(lastString, state))
-            b += r_.prefs.rootAlways ? kWrongBassRootAlways : kWrongBass;
-        return b <= best_.cost;
+        return b;
+    }
+
+    // Puts a note that passed the cheap bound on string s, weighs the grip
+    // that ends there and goes on from there.
+    void take(int s, const Note& note, const State& state) noexcept
+    {
+        cur_[std::size_t(n_)] = {s, note.fret, note.pitch};
+        intervals_[std::size_t(n_)] = note.interval;
+        ++n_;
+        if (best_.count == 0 || canEndOnBass(s, state)
+            || bound(s, n_, state) + (r_.prefs.rootAlways ? kWrongBassRootAlways : kWrongBass) <= best_.cost) {
+            weigh(state);
+            if ((tones_ >> note.interval) & 1u) // a foreign slash bass ends the grip
+                descend(s + 1, state, false);
+        }
+        --n_;
     }
 
     // Whether the grip can still end on its wanted bass: the last note is
@@ -273,27 +306,48 @@ private:
         return false;
     }
 
-    // The ways on from string s: its open string, then its frets from the
-    // lowest within reach (grips low on the neck come first, which makes
-    // the bound bite early), then leaving it muted.
+    // Tries a note on string s under the last one: taken when the cheap
+    // bound leaves it a chance.
+    void tryNote(int s, const Note& note, const State& state, int below, int belowInterval) noexcept
+    {
+        State next = state;
+        const unsigned bit = 1u << note.interval;
+        next.sure += note.sure + ((state.present & bit) ? note.doubling : 0)
+            + pairCost(below, note.pitch, belowInterval, note.interval);
+        next.present = std::uint16_t(state.present | bit);
+        if (note.fret != 0) {
+            next.minFret = std::min(next.minFret, int(note.fret));
+            next.maxFret = std::max(next.maxFret, int(note.fret));
+        }
+        if (bound(s, n_ + 1, next) <= bestCost())
+            take(s, note, next);
+    }
+
+    // The ways on from string s: its notes under the last one, open or
+    // within reach, from the lowest fret up (grips low on the neck come
+    // first, which makes the bound bite early), then leaving it muted.
     void descend(int s, const State& state, bool afterGap) noexcept
     {
         if (s >= Fretboard::kStrings || n_ >= mostVoices_)
             return;
-        const int open = Fretboard::openPitch(s);
         const int below = cur_[std::size_t(n_ - 1)].pitch;
-        const auto& row = toneAt_[std::size_t(s)];
-        if (row[0] != kNoTone)
-            place(s, 0, open, row[0], state);
+        const int belowInterval = intervals_[std::size_t(n_ - 1)];
         int lo = 1;
-        int hi = std::min(Fretboard::kMostFret, below - 1 - open);
+        int hi = Fretboard::kMostFret;
         if (state.maxFret > 0) {
-            lo = std::max(lo, state.maxFret - Fretboard::kReach);
-            hi = std::min(hi, state.minFret + Fretboard::kReach);
+            lo = state.maxFret - Fretboard::kReach;
+            hi = state.minFret + Fretboard::kReach;
         }
-        for (int fret = lo; fret <= hi; ++fret)
-            if (row[std::size_t(fret)] != kNoTone)
-                place(s, fret, open + fret, row[std::size_t(fret)], state);
+        const auto& notes = notes_[std::size_t(s)];
+        const int count = noteCount_[std::size_t(s)];
+        if (count > 0 && notes[0].fret == 0 && notes[0].pitch < below)
+            tryNote(s, notes[0], state, below, belowInterval);
+        for (int i = firstFrom_[std::size_t(s)][std::size_t(std::max(1, lo))]; i < count; ++i) {
+            const Note& note = notes[std::size_t(i)];
+            if (note.pitch >= below || note.fret > hi)
+                break;
+            tryNote(s, note, state, below, belowInterval);
+        }
         if (!state.gap && !afterGap && s + 1 < Fretboard::kStrings) {
             State muted = state;
             muted.gap = true;
@@ -398,11 +452,15 @@ private:
     std::array<int, Fretboard::kStrings + 1> lowestAllowed_{};
     std::array<int, Fretboard::kStrings + 1> leastSpan_{};
     std::array<bool, Fretboard::kStrings + 1> fitsLimit_{};
-    std::array<std::array<std::int8_t, Fretboard::kMostFret + 1>, Fretboard::kStrings> toneAt_{};
+    std::array<std::array<Note, Fretboard::kMostFret + 1>, Fretboard::kStrings> notes_{};
+    std::array<int, Fretboard::kStrings> noteCount_{};
+    std::array<std::array<std::int8_t, Fretboard::kMostFret + 2>, Fretboard::kStrings> firstFrom_{}; // first note at a fret or above
     std::array<std::array<std::int8_t, 3>, Fretboard::kStrings> bassFrets_{};
     std::array<int, Fretboard::kStrings> bassFretCount_{};
     std::array<int, Fretboard::kStrings> openTonesBelow_{};
     std::array<std::uint8_t, 128> movement_{};
+    std::array<std::array<std::int8_t, Fretboard::kStrings + 1>, Fretboard::kStrings> rest_{};
+    std::array<std::array<std::int16_t, Fretboard::kStrings + 1>, Fretboard::kStrings> restCost_{};
 };
 
 } // namespace
