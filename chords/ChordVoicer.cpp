@@ -117,6 +117,11 @@ void ChordVoicer::positionDown(Chord& chord) noexcept
         voiceChord(chord, -1, chord.position.absolutePitch());
 }
 
+std::int32_t ChordVoicer::knobChanges() const noexcept
+{
+    return knobs_.changeCount();
+}
+
 void ChordVoicer::refresh(Chord& chord) noexcept
 {
     voiceChord(chord, 0, chord.position.absolutePitch());

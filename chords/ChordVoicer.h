@@ -65,6 +65,28 @@ public:
     // [any] Forgets the previous voicing, so the next one is led from nothing.
     void forgetPrevious() noexcept { working_.previous = {}; }
 
+    // What one voicing hands on to the next besides the chord and the
+    // Knobs: the memory of the last voicing and a requested bass.
+    struct Carry {
+        GuitarVoicing::Memory previous;
+        std::int16_t requestedBass = -1;
+        std::int16_t requestedBassAccidental = 0;
+        bool operator==(const Carry&) const = default;
+    };
+    // [any] What the next voicing starts from.
+    Carry carry() const noexcept
+    {
+        return {working_.previous, working_.requestedBass, working_.requestedBassAccidental};
+    }
+    // [any] How often the Knobs the voicer reads have changed.
+    std::int32_t knobChanges() const noexcept;
+    // [any] Leaves the voicer as voicing a chord into `voiced` left it.
+    void resume(const GuitarVoicing& voiced, bool accepted) noexcept
+    {
+        working_ = voiced;
+        accepted_ = accepted;
+    }
+
 private:
     void voiceTableChord(Chord& chord, int direction, int target) noexcept;
     void voiceUserChord(Chord& chord, int direction, int target) noexcept;

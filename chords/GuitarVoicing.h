@@ -75,10 +75,14 @@ struct GuitarVoicing {
         bool operator==(const Memory&) const = default;
     } previous;
 
-    // Forgets voices, inputs, bass and root; keeps the memory and a requested bass.
+    // Forgets voices, inputs, bass and root; keeps the memory and a requested
+    // bass. Nothing of an earlier voicing stays behind the counts, so two
+    // voicings of the same chord from the same memory are equal.
     void clearWorking() noexcept
     {
+        inputs.fill({});
         inputCount = 0;
+        voices.fill({});
         voiceCount = 0;
         rootPitch = -1;
         bassPitch = -1;

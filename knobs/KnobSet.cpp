@@ -52,7 +52,8 @@ std::optional<std::string_view> KnobSet::text(int index) const noexcept
 
 void KnobSet::countChange(const KnobInfo& info) noexcept
 {
-    changeCount_.fetch_add(1, std::memory_order_relaxed);
+    // Released after the value: whoever sees the new count sees the value.
+    changeCount_.fetch_add(1, std::memory_order_release);
     if ((info.storage & kGlobalStorage) != 0)
         globalChangeCount_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -97,7 +97,7 @@ public:
     void takeValuesAsDefaults();
 
     // [any] Changes of any value or runtime value so far (wraps around).
-    std::int32_t changeCount() const noexcept { return changeCount_.load(std::memory_order_relaxed); }
+    std::int32_t changeCount() const noexcept { return changeCount_.load(std::memory_order_acquire); }
 
     // [any] Changes of Knobs stored in the global files (storage 0x02 or 0x04).
     std::int32_t globalChangeCount() const noexcept { return globalChangeCount_.load(std::memory_order_relaxed); }

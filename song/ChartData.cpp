@@ -1,5 +1,7 @@
 #include "song/ChartData.h"
 
+#include "chords/RevoiceMemo.h"
+
 #include "chords/ChordType.h"
 #include "platform/MemoryAdvice.h"
 #include "strum/PatternData.h"
@@ -267,9 +269,11 @@ void ChartData::rebuildTables(bool revoice)
     placeChordsInTable();
     placePatternsInTable();
     layOutStaffs();
-    if (revoice)
+    if (revoice) {
+        RevoiceMemo memo(voicer_);
         for (ChordEntry& entry : chords_)
-            refreshChord(entry.chord);
+            memo.apply(entry.chord, [this](Chord& chord) { refreshChord(chord); });
+    }
     updateCurrentChord();
     notifyPosition();
 }
@@ -482,9 +486,10 @@ void ChartData::replaceContent(ChartContent content)
 void ChartData::refreshTableChords()
 {
     Guard guard(mutex_);
+    RevoiceMemo memo(voicer_);
     for (ChordEntry& entry : chords_)
         if (!entry.chord.isUser)
-            refreshChord(entry.chord);
+            memo.apply(entry.chord, [this](Chord& chord) { refreshChord(chord); });
     updateCurrentChord();
     touched();
 }

@@ -84,11 +84,22 @@ void InputDispatcher::dispatch(MidiMessage m, Millis now, bool muted) noexcept
 
 // ---- Notes -------------------------------------------------------------------
 
+// The layout is built again only after a Knob changed: every note asks.
+const KeyboardZones& InputDispatcher::zones() noexcept
+{
+    const std::int32_t change = knobs_.changeCount();
+    if (change != zonesChange_) {
+        zones_ = KeyboardZones::fromKnobs(knobs_);
+        zonesChange_ = change;
+    }
+    return zones_;
+}
+
 void InputDispatcher::note(MidiMessage m, Millis now, bool muted) noexcept
 {
     const int key = m.data1;
     const bool down = m.isNoteOn();
-    const KeyboardZones zones = KeyboardZones::fromKnobs(knobs_);
+    const KeyboardZones& zones = this->zones();
     switch (zones.classify(key)) {
     case KeyRole::PatternStroke:
         if (down)

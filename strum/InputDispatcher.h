@@ -117,6 +117,7 @@ private:
     void play(Pending& p) noexcept;
     void dampReleased(Millis now) noexcept;
     void toStringChannels(MidiMessage m) noexcept;
+    const KeyboardZones& zones() noexcept;
 
     const KnobSet& knobs_;
     StrumGenerator& generator_;
@@ -133,6 +134,8 @@ private:
     int previousHigh_ = 0;
     bool hasPrevious_ = false;
     bool lastUp_ = false;
+    KeyboardZones zones_;            // the layout as the Knobs had it at zonesChange_
+    std::int64_t zonesChange_ = INT64_MIN; // the Knobs' change count zones_ was built at
     bool releasePending_ = false;
     int pressure_ = 0;
     bool palmMute_ = false;

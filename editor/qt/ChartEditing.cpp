@@ -455,13 +455,10 @@ void ChartEditing::popupChordMenu(const MenuRequest& request)
     showMenu(menu, request);
 }
 
-void ChartEditing::popupBassMenu(const MenuRequest& request)
+// Hovering a bass item previews it; closing the menu ends the chord menu
+// and its preview.
+void ChartEditing::previewBassItems(QMenu* menu)
 {
-    const ChartPosition slot = request.position;
-    if (!commands_.contextState(slot, false).bass || !commands_.beginChordMenu(slot))
-        return;
-    QMenu* menu = chordMenu(bassMenu(widget_.model().settings().sharps), &widget_);
-    menu->setObjectName(QStringLiteral("BassMenu"));
     onHover(menu, this, [this](QAction* a) {
         if (a->property("bass").toBool())
             previewed(commands_.previewBass(a->data().toList()[2].toInt()));
@@ -470,6 +467,16 @@ void ChartEditing::popupBassMenu(const MenuRequest& request)
         commands_.endChordMenu();
         previewed({});
     });
+}
+
+void ChartEditing::popupBassMenu(const MenuRequest& request)
+{
+    const ChartPosition slot = request.position;
+    if (!commands_.contextState(slot, false).bass || !commands_.beginChordMenu(slot))
+        return;
+    QMenu* menu = chordMenu(bassMenu(widget_.model().settings().sharps), &widget_);
+    menu->setObjectName(QStringLiteral("BassMenu"));
+    previewBassItems(menu);
     connect(menu, &QMenu::triggered, this, [this, slot](QAction* a) {
         commands_.endChordMenu();
         if (a->property("bass").toBool())
@@ -528,14 +535,7 @@ void ChartEditing::popupContextMenu(const MenuRequest& request)
             commandAction(menu, item.id, item.text, enabled);
         }
     }
-    onHover(menu, this, [this](QAction* a) {
-        if (a->property("bass").toBool())
-            previewed(commands_.previewBass(a->data().toList()[2].toInt()));
-    });
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        commands_.endChordMenu();
-        previewed({});
-    });
+    previewBassItems(menu);
     connect(menu, &QMenu::triggered, this, [this, slot](QAction* a) {
         commands_.endChordMenu();
         if (a->property("bass").toBool())

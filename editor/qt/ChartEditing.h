@@ -81,6 +81,7 @@ private:
     void popupChordMenu(const MenuRequest& request);
     void popupContextMenu(const MenuRequest& request);
     void popupBassMenu(const MenuRequest& request);
+    void previewBassItems(QMenu* menu);
     void popupPatternMenu(const MenuRequest& request);
     QMenu* chordMenu(const std::vector<ChordMenuItem>& items, QWidget* parent);
     void showMenu(QMenu* menu, const MenuRequest& request);

@@ -13,6 +13,7 @@
 #include "platform/Prompter.h"
 #include "song/ChartFragments.h"
 #include "song/SongEngine.h"
+#include "tests/editor/OffscreenApp.h"
 #include "tests/editor/ScriptedDialogs.h"
 #include "tests/support/MidoReader.h"
 
@@ -32,23 +33,8 @@
 namespace ptx::editor {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "editor_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+QApplication& app() { return test::offscreenApp(); }
+using test::settle;
 
 ChartPosition at(int measure, int slot = 0) { return {std::int16_t(measure), std::int16_t(slot)}; }
 

@@ -19,6 +19,7 @@
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
 #include "strum/NoteOutput.h"
+#include "tests/editor/OffscreenApp.h"
 #include "tests/editor/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -38,23 +39,8 @@
 namespace ptx::editor {
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "panel_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+QApplication& app() { return test::offscreenApp(); }
+using test::settle;
 
 constexpr int kStrumSpeedOn = knobIndex("AR__");
 constexpr int kStrumSpeed = knobIndex("ARrt"); // 0..150, on Arpeggiation with a trackbar and an edit
