@@ -13,6 +13,7 @@
 #include "platform/Profile.h"
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
+#include "tests/editor/OffscreenApp.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -28,17 +29,7 @@ namespace {
 using namespace ptx;
 using namespace ptx::editor;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "editor_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return ptx::test::offscreenApp(); }
 
 // 500 measures, a chord every two beats, 4 measures to a staff.
 void fill(SongEngine& engine)

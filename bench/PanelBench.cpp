@@ -7,6 +7,7 @@
 #include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "knobs/VoiceBalanceGraph.h"
+#include "tests/editor/OffscreenApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,17 +21,7 @@ namespace {
 using namespace ptx;
 using namespace ptx::editor;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "panel_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return ptx::test::offscreenApp(); }
 
 struct Pane {
     QApplication& qt = app();

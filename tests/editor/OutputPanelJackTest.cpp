@@ -18,6 +18,7 @@
 #include "plugin/outputs/InstrumentScanner.h"
 #include "plugin/outputs/OutputBlock.h"
 #include "realtime/RtTimer.h"
+#include "tests/editor/OffscreenApp.h"
 #include "tests/editor/ScriptedDialogs.h"
 #include "tests/hostlink/JackServer.h"
 #include "tests/support/PrivateUserFolders.h"
@@ -35,17 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "output_panel_jack_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return ptx::test::offscreenApp(); }
 
 // What the host answers to canDo "receiveVstMidiEvent": -1 no, 1 yes.
 std::intptr_t takesVstMidi = -1;
