@@ -144,6 +144,7 @@ TEST_F(HostLinkTest, ChangedBarOffsetOrTempoResynchronisesAPlayingHost)
     EXPECT_EQ(client.log, (std::vector<std::string>{"start 960", "stop", "start 2880", "2880..3120", "stop",
                                                     "start 2880"}));
     // The map follows the new offset and tempo: one quarter at 60 bpm.
+    link->settleTempoMap();
     EXPECT_EQ(link->tempoMap().tickToMillis(Tick{1920 + 480}), Millis{1000});
 }
 
@@ -168,6 +169,7 @@ TEST_F(HostLinkTest, TempoListAcrossLinkedBlocksBuildsTheMap)
     // A new list by event replaces the map.
     const PtxTempoEntry faster[] = {{0, tempoEntry(240000), nullptr}, kEnd};
     fakeHost().event(PTX_EVENT_NEW_TEMPO_LIST, reinterpret_cast<std::intptr_t>(faster));
+    link->settleTempoMap(); // built on the link's own thread
     EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{250});
 }
 
