@@ -107,6 +107,7 @@ bool PortContext::startLocked() noexcept
 
 void PortContext::stop()
 {
+    timer_.forget(*this); // a start the host posted before must not undo this stop
     timer_.remove(*this); // no period dispatches this context after this line
     const bool wasRunning = running();
     {
