@@ -231,16 +231,17 @@ TEST(ThreadedHostTransport, TenThousandRequestsNeverWaitNorAllocate)
         ports.back()->context.start();
     }
 
+    std::atomic<bool> hostDone{false};
     std::int64_t hostAllocations = -1;
     long hostContended = -1;
     std::thread hostThread([&] {
         NoAllocScope noAlloc("the host's transport");
         const long contendedBefore = SpinLock::contendedOnThisThread();
         for (int i = 0; i < 10000; ++i) {
-            // Each context in turn gets a start, a restart and a stop.
-            PortContext& context = ports[static_cast<std::size_t>(i / 4 % 16)]->context;
+            // Sweeps over the 16 contexts: starts, restarts, stops, tempo changes in turn.
+            PortContext& context = ports[static_cast<std::size_t>(i % 16)]->context;
             const Tick at{(i % 97) * 120};
-            switch (i % 4) {
+            switch (i / 16 % 4) {
             case 0: context.requestStart(at); break;
             case 1: context.requestRestart(at); break;
             case 2: context.requestStop(); break;
@@ -255,17 +256,18 @@ TEST(ThreadedHostTransport, TenThousandRequestsNeverWaitNorAllocate)
             }
             }
             host.position.store(at.value);
-            if (i % 8 == 7)
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            // A few requests a period, so that most are carried out one by one.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        hostDone = true;
         hostContended = SpinLock::contendedOnThisThread() - contendedBefore;
         hostAllocations = noAlloc.allocations();
     });
     // Meanwhile the UI side queues notes for the ports to send.
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; !hostDone; ++i) {
         for (auto& p : ports)
             p->context.insertEvent(noteOn(60 + i % 12), Tick{(i % 97) * 120});
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     hostThread.join();
     for (auto& p : ports)
@@ -287,10 +289,17 @@ TEST(ThreadedHostTransport, TenThousandRequestsNeverWaitNorAllocate)
         stops += p->player.stops.load();
         sends += p->sink.sends.load();
     }
-    EXPECT_GE(stops, 16) << "each port stopped at least at the end";
+    RecordProperty("hostAllocations", static_cast<int>(hostAllocations));
+    RecordProperty("hostContendedLocks", static_cast<int>(hostContended));
+    RecordProperty("timerPeriods", static_cast<int>(timer.periods()));
+    RecordProperty("stops", stops);
+    RecordProperty("portMessages", sends);
+    RecordProperty("mapsBuilt", static_cast<int>(builder.built()));
+    EXPECT_GE(stops, 1000) << "most restarts and stops are carried out one by one";
     EXPECT_GE(sends, stops);
     EXPECT_GT(timer.periods(), 0u);
     EXPECT_GE(builder.built(), 1u);
-    // The last tempo published (i = 9999): 159.9 bpm, 375 ms a quarter.
-    EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{375});
+    // The last tempo published (i = 9983, the last of the last tempo sweep):
+    // 158.3 bpm, 379 ms a quarter.
+    EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{379});
 }
