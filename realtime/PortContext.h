@@ -49,6 +49,8 @@ public:
     ~PortContext() override;
 
     // [any] Joins or leaves the timer's list (no thread is created or joined).
+    // A stop off the timer thread waits until the timer has sent the
+    // player's last note-offs (a period at most); it drops a posted request.
     void start() override;
     void stop() override;
     // [any]
