@@ -146,17 +146,31 @@ void PortContext::locate(Tick position) noexcept
     if (!isOpen())
         return;
     std::lock_guard guard(lock_);
-    locateLocked(position);
-}
-
-void PortContext::locateLocked(Tick position) noexcept
-{
     for (const int index : {writeBank(), readBank()}) {
         if (index >= 0) {
             banks_[static_cast<std::size_t>(index)].events.clear();
             banks_[static_cast<std::size_t>(index)].sideEvents.clear();
         }
     }
+    locateLocked(position);
+}
+
+// The timer's side of a locate: it never waits for a producer's queue lock.
+bool PortContext::tryEmptyBanks() noexcept
+{
+    bool emptied = true;
+    for (const int index : {writeBank(), readBank()}) {
+        if (index >= 0) {
+            emptied = banks_[static_cast<std::size_t>(index)].events.tryClear(kTries) && emptied;
+            emptied = banks_[static_cast<std::size_t>(index)].sideEvents.tryClear(kTries) && emptied;
+        }
+    }
+    return emptied;
+}
+
+// With the queues in use empty.
+void PortContext::locateLocked(Tick position) noexcept
+{
     setPosition(position);
     setNow(tickToMillis(position));
     lastDispatched_ = position;
@@ -204,7 +218,15 @@ bool PortContext::applyRequest() noexcept
     if (!lock_.tryLock(kTries))
         return false; // a locate or stop from the UI holds it: next period
     std::lock_guard guard(lock_, std::adopt_lock);
-    const std::uint64_t request = request_.exchange(0, std::memory_order_acq_rel);
+    // A start empties the queues first; when a producer holds one, the
+    // request stays whole for the next period. Taken only as it was seen.
+    std::uint64_t request = request_.load(std::memory_order_acquire);
+    for (int tries = 0;; ++tries) {
+        if (tries == kTries || ((request & kRun) != 0 && !tryEmptyBanks()))
+            return false;
+        if (request_.compare_exchange_weak(request, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+    }
     if ((request & kStopNotice) != 0)
         output().contextStopped();
     if ((request & kStopFirst) != 0 && running()) {

@@ -108,6 +108,7 @@ private:
     void finishDrain() noexcept;
     bool drainEvents() noexcept;
     void locateLocked(Tick position) noexcept;
+    bool tryEmptyBanks() noexcept;
     bool startLocked() noexcept;
     void post(std::uint64_t bits, Tick position) noexcept;
     void handOverStop() noexcept;
