@@ -555,14 +555,14 @@ void PtxPlugin::releaseHostMidiNotes()
 
 // ---- Host clock -------------------------------------------------------------------
 
+// The context only posts these for the timer thread; nothing here waits on
+// a lock the timer holds or allocates.
 void PtxPlugin::hostStarted(Tick tick) noexcept
 {
     if (audioClockDrives())
         return;
-    if (RtContext* context = engine_.context()) {
-        context->locate(tick);
-        context->start();
-    }
+    if (RtContext* context = engine_.context())
+        context->requestStart(tick);
     engine_.start(tick);
 }
 
@@ -571,7 +571,7 @@ void PtxPlugin::hostStopped() noexcept
     if (audioClockDrives())
         return;
     if (RtContext* context = engine_.context())
-        context->stop(); // the player releases what still sounds
+        context->requestStop(); // the player releases what still sounds
     engine_.stop();
 }
 
@@ -582,8 +582,10 @@ void PtxPlugin::hostLocated(Tick tick) noexcept
     // must not play.
     if (!engine_.playing() || audioClockDrives())
         return;
-    hostStopped();
-    hostStarted(tick);
+    engine_.stop();
+    if (RtContext* context = engine_.context())
+        context->requestRestart(tick);
+    engine_.start(tick);
 }
 
 void PtxPlugin::hostTickRange(Tick from, Tick to) noexcept
@@ -593,7 +595,9 @@ void PtxPlugin::hostTickRange(Tick from, Tick to) noexcept
     TrySharedGuard guard(lock_);
     if (!guard)
         return; // the document is being replaced
-    if (RtContext* context = engine_.context())
+    // A start or locate the timer has not carried out yet would empty the
+    // queues after this range went in: the next range catches up.
+    if (RtContext* context = engine_.context(); context != nullptr && !context->transportPending())
         engine_.renderRange(from, to, *context);
 }
 

@@ -116,6 +116,8 @@ public:
 
     // The host clock (the host link's real-time thread). [rt] While a
     // hosted instrument is ready the audio blocks drive generation instead.
+    // Start, stop and locate are posted to the port context, which the
+    // timer thread carries out; ranges wait until it has.
     void hostStarted(Tick tick) noexcept override;
     void hostStopped() noexcept override;
     // A locate while playing starts playback again at the new tick.

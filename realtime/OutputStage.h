@@ -37,7 +37,8 @@ public:
     // [rt] The position went back (a jump or a loop); `position` is the new one.
     virtual void positionJumpedBack(Tick position) noexcept = 0;
 
-    // [any] The context stopped (on the thread that stopped it).
+    // The context stopped: on the thread that drives it (a port context's
+    // timer thread, which owns the port), else on the thread that stopped it.
     virtual void contextStopped() noexcept = 0;
 };
 

@@ -6,13 +6,33 @@
 #include "realtime/TempoMap.h"
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace ptx {
 
 namespace {
 
 constexpr int kTries = config::kDispatchLockTries;
+
+// The posted request: the tick of a start in the low 32 bits, flags above.
+// Requests merge: a start keeps an earlier stop (the stop still happens
+// first), a stop drops an earlier start.
+constexpr std::uint64_t kPending = std::uint64_t{1} << 32;
+constexpr std::uint64_t kRun = std::uint64_t{1} << 33;        // locate to the tick and start
+constexpr std::uint64_t kStopFirst = std::uint64_t{1} << 34;  // stop first (when running)
+constexpr std::uint64_t kStopNotice = std::uint64_t{1} << 35; // a stop elsewhere: the player's note-offs
+constexpr std::uint64_t kTickBits = 0xFFFFFFFFu;
+
+std::uint64_t tickBits(Tick position) noexcept
+{
+    return static_cast<std::uint32_t>(position.value);
+}
+
+// How long a stopping thread waits for the timer to send the note-offs.
+constexpr auto kHandOverDeadline = std::chrono::seconds(2);
 
 } // namespace
 
@@ -54,7 +74,9 @@ void PortContext::freeBuffers()
         bank.sideEvents.reset(0);
     }
     history_.reset(Millis{0});
+    sender_.release();
     if (attached_) {
+        timer_.forget(*this); // no request of this context stays posted
         timer_.detach();
         attached_ = false;
     }
@@ -66,18 +88,26 @@ void PortContext::start()
         return;
     {
         std::lock_guard guard(lock_);
-        if (running())
+        if (!startLocked())
             return;
-        readBank_.store(writeBank(), std::memory_order_relaxed);
-        lastDispatched_ = kNotDispatched;
-        history_.restart();
-        setRunning(true);
     }
     timer_.add(*this);
 }
 
+bool PortContext::startLocked() noexcept
+{
+    if (running())
+        return false;
+    readBank_.store(writeBank(), std::memory_order_relaxed);
+    lastDispatched_ = kNotDispatched;
+    history_.restart();
+    setRunning(true);
+    return true;
+}
+
 void PortContext::stop()
 {
+    timer_.forget(*this); // a start the host posted before must not undo this stop
     timer_.remove(*this); // no period dispatches this context after this line
     const bool wasRunning = running();
     {
@@ -85,7 +115,30 @@ void PortContext::stop()
         setRunning(false);
     }
     if (wasRunning)
+        handOverStop();
+}
+
+// The player ends what still sounds: on the timer thread, which owns the
+// port, unless this is that thread or there is none.
+void PortContext::handOverStop() noexcept
+{
+    if (timer_.onPeriodThread()) {
         output().contextStopped();
+        return;
+    }
+    if (timer_.threadAlive()) {
+        const std::uint32_t seen = stopsHandedOver_.load(std::memory_order_acquire);
+        post(kStopNotice, Tick{});
+        const auto deadline = std::chrono::steady_clock::now() + kHandOverDeadline;
+        while (stopsHandedOver_.load(std::memory_order_acquire) == seen && timer_.threadAlive()
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        timer_.forget(*this); // under the timer's list lock: no period carries it out from here on
+        if (stopsHandedOver_.load(std::memory_order_acquire) != seen)
+            return;
+    }
+    sender_.release(); // the timer sends no more for this context: this thread takes the port
+    output().contextStopped();
 }
 
 void PortContext::locate(Tick position) noexcept
@@ -99,10 +152,104 @@ void PortContext::locate(Tick position) noexcept
             banks_[static_cast<std::size_t>(index)].sideEvents.clear();
         }
     }
+    locateLocked(position);
+}
+
+// The timer's side of a locate: it never waits for a producer's queue lock.
+bool PortContext::tryEmptyBanks() noexcept
+{
+    bool emptied = true;
+    for (const int index : {writeBank(), readBank()}) {
+        if (index >= 0) {
+            emptied = banks_[static_cast<std::size_t>(index)].events.tryClear(kTries) && emptied;
+            emptied = banks_[static_cast<std::size_t>(index)].sideEvents.tryClear(kTries) && emptied;
+        }
+    }
+    return emptied;
+}
+
+// With the queues in use empty.
+void PortContext::locateLocked(Tick position) noexcept
+{
     setPosition(position);
     setNow(tickToMillis(position));
     lastDispatched_ = position;
     history_.restart();
+}
+
+void PortContext::requestStart(Tick position) noexcept
+{
+    post(kRun, position);
+}
+
+void PortContext::requestStop() noexcept
+{
+    post(kStopFirst, Tick{});
+}
+
+void PortContext::requestRestart(Tick position) noexcept
+{
+    post(kStopFirst | kRun, position);
+}
+
+bool PortContext::transportPending() const noexcept
+{
+    return (request_.load(std::memory_order_acquire) & kPending) != 0;
+}
+
+void PortContext::post(std::uint64_t bits, Tick position) noexcept
+{
+    std::uint64_t old = request_.load(std::memory_order_relaxed);
+    std::uint64_t next = 0;
+    do {
+        if (bits & kStopNotice)
+            next = old | kPending | kStopNotice;
+        else if (bits & kRun)
+            next = kPending | (old & (kStopFirst | kStopNotice)) | bits | tickBits(position);
+        else
+            next = kPending | (old & kStopNotice) | kStopFirst; // a stop drops a start posted before it
+    } while (!request_.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    if ((old & kPending) == 0)
+        timer_.post(*this); // not yet on the timer's list
+}
+
+bool PortContext::applyRequest() noexcept
+{
+    if (!lock_.tryLock(kTries))
+        return false; // a locate or stop from the UI holds it: next period
+    std::lock_guard guard(lock_, std::adopt_lock);
+    // A start empties the queues first; when a producer holds one, the
+    // request stays whole for the next period. Taken only as it was seen.
+    std::uint64_t request = request_.load(std::memory_order_acquire);
+    for (int tries = 0;; ++tries) {
+        if (tries == kTries || ((request & kRun) != 0 && !tryEmptyBanks()))
+            return false;
+        if (request_.compare_exchange_weak(request, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+    }
+    if ((request & kStopNotice) != 0)
+        output().contextStopped();
+    if ((request & kStopFirst) != 0 && running()) {
+        timer_.remove(*this);
+        setRunning(false);
+        output().contextStopped();
+    }
+    if ((request & kRun) != 0 && isOpen()) {
+        locateLocked(Tick{static_cast<std::int32_t>(static_cast<std::uint32_t>(request & kTickBits))});
+        if (startLocked())
+            timer_.add(*this);
+    }
+    if ((request & kStopNotice) != 0) {
+        stopsHandedOver_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    return true;
+}
+
+void PortContext::sendAt(MidiMessage message, Millis at) noexcept
+{
+    [[maybe_unused]] const bool oneSender = sender_.accept();
+    assert(oneSender && "a port takes its messages from one thread only");
+    RtContext::sendAt(message, at);
 }
 
 void PortContext::switchWriteBank() noexcept

@@ -12,11 +12,22 @@
 //
 // Dispatch runs under the context's own lock; the timer only tries it and
 // skips the context for one period when a locate or stop holds it.
+//
+// The host's transport (requestStart/Stop/Restart, host real-time thread)
+// never takes that lock nor the timer's: the request is merged into one
+// atomic word and the context put on the timer's list of pending requests;
+// the timer carries it out at its next period, before dispatching.
+//
+// One sender per port: everything the context sends leaves on the timer
+// thread. A stop from another thread hands the player's last note-offs to
+// the timer and waits for them; only when no timer thread runs does the
+// stopping thread send them itself (debug builds assert on a second sender).
 
 #include "realtime/HostTransport.h"
 #include "realtime/PositionHistory.h"
 #include "realtime/RtContext.h"
 #include "realtime/RtTunables.h"
+#include "realtime/SingleSenderCheck.h"
 #include "realtime/SpinLock.h"
 
 #include <array>
@@ -38,14 +49,28 @@ public:
     ~PortContext() override;
 
     // [any] Joins or leaves the timer's list (no thread is created or joined).
+    // A stop off the timer thread waits until the timer has sent the
+    // player's last note-offs (a period at most); it drops a posted request.
     void start() override;
     void stop() override;
     // [any]
     void locate(Tick position) noexcept override;
     void switchWriteBank() noexcept override;
 
+    // [rt] Posted for the timer (see above). Wait-free.
+    void requestStart(Tick position) noexcept override;
+    void requestStop() noexcept override;
+    void requestRestart(Tick position) noexcept override;
+    bool transportPending() const noexcept override;
+
     // [rt] One timer period at clock time `now`.
     void timerTick(Millis now) noexcept;
+    // [rt] The timer carries out the posted request. False when the context
+    // lock was busy: the request stays for the next period.
+    bool applyRequest() noexcept;
+
+    // [rt] Every message of the context leaves here (one sender: see above).
+    void sendAt(MidiMessage message, Millis at) noexcept override;
 
     // [any] The selected host port (0: none).
     void setPortHandle(std::int32_t handle) noexcept { portHandle_.store(handle, std::memory_order_relaxed); }
@@ -82,6 +107,11 @@ private:
     void switchReadBank() noexcept;
     void finishDrain() noexcept;
     bool drainEvents() noexcept;
+    void locateLocked(Tick position) noexcept;
+    bool tryEmptyBanks() noexcept;
+    bool startLocked() noexcept;
+    void post(std::uint64_t bits, Tick position) noexcept;
+    void handOverStop() noexcept;
 
     HostTransport& host_;
     RtTimer& timer_;
@@ -93,6 +123,12 @@ private:
     bool attached_ = false;
 
     RecursiveSpinLock lock_; // the context's critical section: dispatch, locate, start, stop
+    // The posted request: flag bits above the 32-bit tick (see PortContext.cpp).
+    std::atomic<std::uint64_t> request_{0};
+    PortContext* nextPending_ = nullptr; // the timer's list of pending requests
+    std::atomic<std::uint32_t> stopsHandedOver_{0};
+    SingleSenderCheck sender_;
+    friend class RtTimer;
     PositionHistory history_;
     bool hostPlaying_ = false;
     Millis lastWake_{0}; // of the last timer period that dispatched

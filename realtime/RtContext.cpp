@@ -44,6 +44,23 @@ void RtContext::close()
     ring_.reset(0);
 }
 
+void RtContext::requestStart(Tick position) noexcept
+{
+    locate(position);
+    start();
+}
+
+void RtContext::requestStop() noexcept
+{
+    stop();
+}
+
+void RtContext::requestRestart(Tick position) noexcept
+{
+    stop();
+    requestStart(position);
+}
+
 void RtContext::switchWriteBank() noexcept
 {
     writeEvents().clear();

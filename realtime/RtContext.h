@@ -78,6 +78,17 @@ public:
     // [any] Empties the queues in use, moves to `position` and sets the
     // clock to its time on the tempo map.
     virtual void locate(Tick position) noexcept = 0;
+
+    // [rt] The host's transport, from its real-time thread: locate to
+    // `position` and start; stop (what still sounds ends); locate while
+    // playing (a stop, then a start there). A context driven by a thread of
+    // its own (a port context) only posts them — no lock, no allocation —
+    // and its driving thread carries them out at its next period; the others
+    // do them at once. The song engine renders nothing while one is pending.
+    virtual void requestStart(Tick position) noexcept;
+    virtual void requestStop() noexcept;
+    virtual void requestRestart(Tick position) noexcept;
+    virtual bool transportPending() const noexcept { return false; }
     // [any] The song engine calls it before refilling after a jump; only a
     // port context has several banks, the others just empty their queues.
     virtual void switchWriteBank() noexcept;

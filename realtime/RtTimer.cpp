@@ -113,9 +113,17 @@ void RtTimer::add(PortContext& context) noexcept
     const bool nested = onPeriodThread(); // the lock is ours already
     if (!nested)
         listLock_.lock();
-    if (std::find(list_.begin(), list_.end(), &context) == list_.end() && list_.size() < list_.capacity()) {
-        list_.push_back(&context); // reserved by attach(): no allocation
-        started_.fetch_add(1, std::memory_order_acq_rel);
+    if (std::find(list_.begin(), list_.end(), &context) == list_.end()) {
+        // A slot emptied earlier in this period first: the reserve counts
+        // every open context once.
+        const auto hole = std::find(list_.begin(), list_.end(), nullptr);
+        if (hole != list_.end()) {
+            *hole = &context;
+            started_.fetch_add(1, std::memory_order_acq_rel);
+        } else if (list_.size() < list_.capacity()) {
+            list_.push_back(&context); // reserved by attach(): no allocation
+            started_.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
     if (!nested)
         listLock_.unlock();
@@ -141,6 +149,58 @@ void RtTimer::remove(PortContext& context) noexcept
         listLock_.unlock();
 }
 
+void RtTimer::push(PortContext& context) noexcept
+{
+    PortContext* head = pending_.load(std::memory_order_relaxed);
+    do {
+        context.nextPending_ = head;
+    } while (!pending_.compare_exchange_weak(head, &context, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void RtTimer::post(PortContext& context) noexcept
+{
+    push(context);
+    wake();
+}
+
+void RtTimer::forget(PortContext& context) noexcept
+{
+    const bool nested = onPeriodThread();
+    if (!nested)
+        listLock_.lock(); // periods take the pending list only under it
+    PortContext* list = pending_.exchange(nullptr, std::memory_order_acquire);
+    while (list != nullptr) {
+        PortContext* next = list->nextPending_;
+        if (list != &context)
+            push(*list);
+        list = next;
+    }
+    context.request_.store(0, std::memory_order_release);
+    if (!nested)
+        listLock_.unlock();
+}
+
+// Under the list lock, at the start of a period. A context whose own lock is
+// busy keeps its request for the next period.
+void RtTimer::applyRequests() noexcept
+{
+    PortContext* list = pending_.exchange(nullptr, std::memory_order_acquire);
+    PortContext* retry = nullptr;
+    while (list != nullptr) {
+        PortContext* context = list;
+        list = context->nextPending_; // read first: once applied, a new request may list it again
+        if (!context->applyRequest()) {
+            context->nextPending_ = retry;
+            retry = context;
+        }
+    }
+    while (retry != nullptr) {
+        PortContext* context = retry;
+        retry = context->nextPending_;
+        push(*context);
+    }
+}
+
 void RtTimer::compact() noexcept
 {
     if (needsCompact_)
@@ -159,6 +219,7 @@ void RtTimer::tick() noexcept
         return; // a period is still running
     if (listLock_.tryLock(config::kDispatchLockTries)) {
         periodThread_.store(std::this_thread::get_id(), std::memory_order_release);
+        applyRequests();
         const Millis time = now();
         for (std::size_t i = 0; i < list_.size(); ++i) { // a context may add or remove itself meanwhile
             if (PortContext* context = list_[i])

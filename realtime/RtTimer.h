@@ -20,6 +20,11 @@
 // timer thread then already holds the list lock, so the entry is only
 // cleared and the list compacted when the period ends.
 //
+// The host's real-time thread takes neither lock: it posts its transport
+// requests (PortContext::requestStart/Stop) on a lock-free list of pending
+// contexts (post), which the timer carries out at the start of its next
+// period, and the timer ticks while that list is not empty.
+//
 // Manual mode has no thread: tests call tick() after moving the clock.
 
 #include "platform/MonotonicClock.h"
@@ -63,8 +68,18 @@ public:
     void add(PortContext& context) noexcept;
     void remove(PortContext& context) noexcept;
 
-    // [any] Whether periods run (some context is started).
-    bool ticking() const noexcept { return started_.load(std::memory_order_acquire) > 0; }
+    // [rt] A context has a request posted (once per request: the context
+    // knows whether it is listed already). Lock-free, never allocates.
+    void post(PortContext& context) noexcept;
+    // [ui] The context's posted request is dropped and it leaves the list
+    // of pending contexts (before it closes).
+    void forget(PortContext& context) noexcept;
+
+    // [any] Whether periods run (some context is started or has a request).
+    bool ticking() const noexcept
+    {
+        return started_.load(std::memory_order_acquire) > 0 || pending_.load(std::memory_order_acquire) != nullptr;
+    }
     // [any] Whether the timer thread exists.
     bool threadAlive() const noexcept { return threadAlive_.load(std::memory_order_acquire); }
     // [any] Periods run so far, and periods skipped because the list was busy.
@@ -79,9 +94,14 @@ public:
     Millis now() const noexcept;
     Mode mode() const noexcept { return mode_; }
 
+    // [any] Whether the caller is the thread running a period now.
+    bool onPeriodThread() const noexcept;
+
 private:
     void run() noexcept;
     void wake() noexcept;
+    void push(PortContext& context) noexcept;
+    void applyRequests() noexcept;
 
     const MonotonicClock& clock_;
     const Mode mode_;
@@ -97,13 +117,13 @@ private:
     bool shutDown_ = false; // under lifecycle_
     std::atomic<std::uint32_t> wakeups_{0};
 
-    bool onPeriodThread() const noexcept;
     void compact() noexcept;
 
     SpinLock listLock_;
     std::vector<PortContext*> list_; // null entries: removed during a period
     bool needsCompact_ = false;
     std::atomic<std::thread::id> periodThread_{};
+    std::atomic<PortContext*> pending_{nullptr}; // linked through PortContext::nextPending_
     std::atomic<bool> threadAlive_{false};
     std::atomic<int> started_{0};
     std::atomic<bool> inPeriod_{false};

@@ -15,8 +15,16 @@ namespace ptx {
 
 class SpinLock {
 public:
+    // Times the calling thread found a lock taken (a lock() that had to spin,
+    // a tryLock(tries) that gave up): the proof that a real-time thread never
+    // waited. Counted only on contention.
+    static long contendedOnThisThread() noexcept { return contended(); }
+
     void lock() noexcept
     {
+        if (try_lock())
+            return;
+        ++contended();
         for (int spins = 0; !try_lock(); ++spins) {
             if (spins >= kSpinsBeforeYield)
                 std::this_thread::yield();
@@ -35,12 +43,19 @@ public:
             if (try_lock())
                 return true;
         }
+        ++contended();
         return false;
     }
 
     void unlock() noexcept { flag_.store(false, std::memory_order_release); }
 
 private:
+    static long& contended() noexcept
+    {
+        thread_local long count = 0;
+        return count;
+    }
+
     static constexpr int kSpinsBeforeYield = 100;
     std::atomic<bool> flag_{false};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace ptx {
 
@@ -44,15 +45,18 @@ Tick segmentTick(const TempoSegment& s, Millis m, std::int32_t tpq) noexcept
     return s.tick + Tick{scale(into, std::int64_t{s.tempo} * tpq, kMicrosPerMinute)};
 }
 
-// Index of the last segment whose key is at or before `value`, scanning on
-// from `start`; the first segment when `value` lies before all of them.
-template <class Key>
-std::size_t lastAtOrBefore(const std::vector<TempoSegment>& segments, std::size_t start, Key key) noexcept
+// Index of the last segment whose key is at or before the value (`atOrBefore`
+// holds for a prefix of the ordered segments), searching from `start`, which
+// is known to qualify; the first segment when the value lies before all of them.
+template <class AtOrBefore>
+std::size_t lastAtOrBefore(const std::vector<TempoSegment>& segments, std::size_t start,
+                           AtOrBefore atOrBefore) noexcept
 {
-    std::size_t i = start;
-    while (i + 1 < segments.size() && key(segments[i + 1]))
-        ++i;
-    return i;
+    if (start + 1 >= segments.size() || !atOrBefore(segments[start + 1]))
+        return start; // the cursor's segment still holds it: the common case of a forward walk
+    const auto next = std::partition_point(segments.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                                           segments.end(), atOrBefore);
+    return static_cast<std::size_t>(next - segments.begin()) - 1;
 }
 
 TempoSegment closingEntry(std::int32_t tempo) noexcept
@@ -62,11 +66,37 @@ TempoSegment closingEntry(std::int32_t tempo) noexcept
 
 } // namespace
 
+// A reader's stay: counted on the slot named when it came, for as long as it
+// uses the map it loaded. [any], wait-free.
+class TempoMap::Reader {
+public:
+    explicit Reader(const TempoMap& owner) noexcept
+        : counts_(owner.readers_[static_cast<std::size_t>(owner.readSlot_.load())])
+    {
+        counts_.fetch_add(1);
+        map_ = owner.current_.load();
+    }
+    ~Reader() { counts_.fetch_sub(1); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    const Map& operator*() const noexcept { return *map_; }
+    const Map* operator->() const noexcept { return map_; }
+
+private:
+    std::atomic<std::int32_t>& counts_;
+    const Map* map_;
+};
+
 TempoMap::TempoMap()
-    : map_(std::make_unique<Copy>(Copy{
-          build({}, Tick{0}, config::kDefaultTempo, config::kDefaultTicksPerQuarter),
-          config::kDefaultTicksPerQuarter}))
+    : current_(new Map{build({}, Tick{0}, config::kDefaultTempo, config::kDefaultTicksPerQuarter),
+                       config::kDefaultTicksPerQuarter, 1})
 {
+}
+
+TempoMap::~TempoMap()
+{
+    delete current_.load();
 }
 
 std::vector<TempoSegment> TempoMap::build(std::span<const TempoListEntry> list, Tick tickOffset,
@@ -97,13 +127,25 @@ void TempoMap::replace(std::vector<TempoSegment> segments, std::int32_t ticksPer
         s.tempo = clampTempo(s.tempo);
     if (segments.back().tick != kEndOfTime)
         segments.push_back(closingEntry(segments.back().tempo));
-    auto fresh = std::make_unique<Copy>(Copy{std::move(segments), clampTicksPerQuarter(ticksPerQuarter)});
-    {
-        std::lock_guard guard(lock_);
-        map_.swap(fresh);
-        ++version_;
+    std::lock_guard guard(writer_);
+    const Map* old = current_.exchange(new Map{std::move(segments), clampTicksPerQuarter(ticksPerQuarter),
+                                               ++lastVersion_});
+    // Readers that may still hold `old` came on either slot: new ones go to
+    // the other slot once it has drained, then the first one drains too.
+    const int previous = readSlot_.load();
+    waitForReaders(previous ^ 1);
+    readSlot_.store(previous ^ 1);
+    waitForReaders(previous);
+    delete old;
+}
+
+void TempoMap::waitForReaders(int index) const noexcept
+{
+    // A reader stays for one conversion: a few hundred nanoseconds.
+    for (int spins = 0; readers_[static_cast<std::size_t>(index)].load() != 0; ++spins) {
+        if (spins >= 64)
+            std::this_thread::yield();
     }
-    // `fresh` now holds the old map and is freed here, outside the lock.
 }
 
 Millis TempoMap::tickToMillis(Tick tick) const noexcept
@@ -114,13 +156,13 @@ Millis TempoMap::tickToMillis(Tick tick) const noexcept
 
 Millis TempoMap::tickToMillis(Tick tick, Cursor& cursor) const noexcept
 {
-    std::lock_guard guard(lock_);
-    const auto& segs = map_->segments;
-    const bool usable = cursor.version == version_ && cursor.index < segs.size() && segs[cursor.index].tick <= tick;
+    const Reader map(*this);
+    const auto& segs = map->segments;
+    const bool usable = cursor.version == map->version && cursor.index < segs.size() && segs[cursor.index].tick <= tick;
     const std::size_t i = lastAtOrBefore(segs, usable ? cursor.index : 0,
                                          [tick](const TempoSegment& s) { return s.tick <= tick; });
-    cursor = Cursor{version_, i};
-    return segmentMillis(segs[i], tick, map_->ticksPerQuarter);
+    cursor = Cursor{map->version, i};
+    return segmentMillis(segs[i], tick, map->ticksPerQuarter);
 }
 
 Tick TempoMap::millisToTick(Millis millis) const noexcept
@@ -131,20 +173,20 @@ Tick TempoMap::millisToTick(Millis millis) const noexcept
 
 Tick TempoMap::millisToTick(Millis millis, Cursor& cursor) const noexcept
 {
-    std::lock_guard guard(lock_);
-    const auto& segs = map_->segments;
+    const Reader map(*this);
+    const auto& segs = map->segments;
     const bool usable =
-        cursor.version == version_ && cursor.index < segs.size() && segs[cursor.index].millis <= millis;
+        cursor.version == map->version && cursor.index < segs.size() && segs[cursor.index].millis <= millis;
     const std::size_t i = lastAtOrBefore(segs, usable ? cursor.index : 0,
                                          [millis](const TempoSegment& s) { return s.millis <= millis; });
-    cursor = Cursor{version_, i};
-    return segmentTick(segs[i], millis, map_->ticksPerQuarter);
+    cursor = Cursor{map->version, i};
+    return segmentTick(segs[i], millis, map->ticksPerQuarter);
 }
 
 TempoSegment TempoMap::segment(std::size_t index) const noexcept
 {
-    std::lock_guard guard(lock_);
-    const auto& segs = map_->segments;
+    const Reader map(*this);
+    const auto& segs = map->segments;
     return segs[std::min(index, segs.size() - 1)];
 }
 
@@ -156,40 +198,32 @@ TempoMap::SegmentInfo TempoMap::segmentAt(std::size_t index) const noexcept
 
 std::size_t TempoMap::segmentIndexOf(Tick tick) const noexcept
 {
-    std::lock_guard guard(lock_);
-    return lastAtOrBefore(map_->segments, 0, [tick](const TempoSegment& s) { return s.tick <= tick; });
+    const Reader map(*this);
+    return lastAtOrBefore(map->segments, 0, [tick](const TempoSegment& s) { return s.tick <= tick; });
 }
 
 std::size_t TempoMap::segmentCount() const noexcept
 {
-    std::lock_guard guard(lock_);
-    return map_->segments.size();
+    const Reader map(*this);
+    return map->segments.size();
 }
 
 TempoMap::Copy TempoMap::copy() const
 {
-    std::unique_lock guard(lock_);
-    std::vector<TempoSegment> segments;
-    while (segments.capacity() < map_->segments.size()) { // never allocate under the lock
-        const std::size_t wanted = map_->segments.size();
-        guard.unlock();
-        segments.reserve(wanted);
-        guard.lock();
-    }
-    segments.assign(map_->segments.begin(), map_->segments.end());
-    return Copy{std::move(segments), map_->ticksPerQuarter};
+    const Reader map(*this); // the copy allocates, but only a replacement waits for it
+    return Copy{map->segments, map->ticksPerQuarter};
 }
 
 std::int32_t TempoMap::ticksPerQuarter() const noexcept
 {
-    std::lock_guard guard(lock_);
-    return map_->ticksPerQuarter;
+    const Reader map(*this);
+    return map->ticksPerQuarter;
 }
 
 std::uint64_t TempoMap::version() const noexcept
 {
-    std::lock_guard guard(lock_);
-    return version_;
+    const Reader map(*this);
+    return map->version;
 }
 
 } // namespace ptx

@@ -4,24 +4,30 @@
 // it and replaces it whole when the host's tempo list changes; port,
 // instrument and export code read it from any thread.
 //
-// A map is immutable once built. replace() swaps the new segments in under
-// a short critical section (a pointer swap; the old array is freed after the
-// lock is released) and bumps the version. A Cursor remembers the segment a
-// reader used last together with the version it belongs to; the reader
-// compares that version under the lock before trusting the cursor, so a
-// cursor taken before a replacement simply starts again from the first
-// segment instead of pointing into a freed array.
+// A map is immutable once built. replace() builds the new one on the
+// calling thread (never a real-time one: the host link's builder thread, the
+// UI, a test), swaps it in by pointer and frees the old one there too, once
+// no reader can still be using it. Readers never lock and never wait: they
+// announce themselves on one of two reader counts, load the pointer, read,
+// and leave (the left-right scheme: the writer flips the counts and waits
+// until both have drained once before it frees the old map).
+//
+// A Cursor remembers the segment a reader used last together with the
+// version of the map it belongs to, so a cursor taken before a replacement
+// simply starts again instead of pointing into a freed array. Look-ups are
+// binary searches; a valid cursor only narrows them to the segments after it.
 //
 // Arithmetic: ms = segment ms + (t - segment tick) × 60000000 / (tempo ×
 // ticks per quarter), and back, truncated toward zero like MulDiv (64-bit
 // intermediates, so large tempos and resolutions cannot overflow).
 
-#include "realtime/SpinLock.h"
 #include "realtime/TimeTypes.h"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -49,6 +55,9 @@ public:
 
     // [any] One segment at 120 bpm from tick 0, 1920 ticks per quarter.
     TempoMap();
+    ~TempoMap();
+    TempoMap(const TempoMap&) = delete;
+    TempoMap& operator=(const TempoMap&) = delete;
 
     // [any] Builds the segments from a tempo list: none gives one segment
     // {tickOffset, 0, hostTempo}; otherwise one segment per entry, each
@@ -58,8 +67,9 @@ public:
     static std::vector<TempoSegment> build(std::span<const TempoListEntry> list, Tick tickOffset,
                                            std::int32_t hostTempo, std::int32_t ticksPerQuarter);
 
-    // [any] Replaces the whole map (segments from build(), or any ordered
-    // list; the closing entry is added here when missing).
+    // [ui] Replaces the whole map (segments from build(), or any ordered
+    // list; the closing entry is added here when missing). Never on a
+    // real-time thread: it allocates, and waits for readers of the old map.
     void replace(std::vector<TempoSegment> segments, std::int32_t ticksPerQuarter);
 
     // [rt] Conversions; with a cursor the scan starts at the cursor's
@@ -96,9 +106,21 @@ public:
     std::uint64_t version() const noexcept;
 
 private:
-    mutable SpinLock lock_;
-    std::unique_ptr<Copy> map_;
-    std::uint64_t version_ = 1;
+    struct Map {
+        std::vector<TempoSegment> segments; // never empty: the closing entry at least
+        std::int32_t ticksPerQuarter;
+        std::uint64_t version;
+    };
+    class Reader;
+
+    void waitForReaders(int index) const noexcept;
+
+    std::atomic<const Map*> current_;
+    // Readers count themselves on the slot `readSlot_` named when they came.
+    mutable std::array<std::atomic<std::int32_t>, 2> readers_{};
+    std::atomic<int> readSlot_{0};
+    std::mutex writer_; // one replacement at a time
+    std::uint64_t lastVersion_ = 1; // under writer_
 };
 
 } // namespace ptx

@@ -79,6 +79,7 @@ std::unique_ptr<ExportsHostServices> ExportsHostServices::create(const HostExpor
 ExportsHostServices::ExportsHostServices(const HostExports& exports, const PtxTimeRecord* record)
     : exports_(exports), record_(record)
 {
+    eventList_.tempos.reserve(1024); // as many as the link keeps without allocating
 }
 
 ExportsHostServices::~ExportsHostServices()
@@ -206,7 +207,12 @@ void ExportsHostServices::onClientEvent(void* context, std::int32_t type, std::i
         // the list the old map stays.
         const auto* list = reinterpret_cast<const PtxTempoEntry*>(a);
         try {
-            events->hostNewTempoList(list != nullptr ? readHostTempoList(list) : self->tempoList());
+            if (list == nullptr) {
+                const hostabi::TimeValues v = hostabi::readTimeRecord(*self->record_);
+                list = v.hasTempoList ? v.tempoList : nullptr;
+            }
+            readHostTempoList(list, self->eventList_);
+            events->hostNewTempoList(self->eventList_);
         } catch (...) {
         }
         break;

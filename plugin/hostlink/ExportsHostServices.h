@@ -63,6 +63,7 @@ private:
     HostExports exports_;
     const PtxTimeRecord* record_;
     HostEvents* events_ = nullptr;
+    HostTempoList eventList_; // the last event's list, read on the host's thread into a reserved buffer
     PtxClientBlock client_{};
     PtxTaskBlock task_{};
     std::intptr_t clientId_ = -1;

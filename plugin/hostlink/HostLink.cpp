@@ -9,6 +9,10 @@ namespace ptx {
 
 namespace {
 
+// Tempo list entries kept without allocating on the host's thread (a longer
+// list grows the buffers once).
+constexpr std::size_t kReservedTempos = 1024;
+
 std::int32_t packMeter(Meter m) noexcept
 {
     return std::int32_t{m.numerator} << 8 | static_cast<std::uint8_t>(m.denominator);
@@ -24,6 +28,7 @@ HostLink::HostLink(HostServices& services)
 {
     // The whole state is read before connecting: host events may arrive
     // as soon as the client is registered.
+    tempos_.reserve(kReservedTempos);
     const HostTime time = services_.time();
     updateTicksPerQuarter(time.ticksPerQuarter);
     lastTempo_ = time.tempo;
@@ -31,6 +36,7 @@ HostLink::HostLink(HostServices& services)
     if (time.hasTempoList)
         takeList(services_.tempoList());
     refresh(true);
+    builder_.settle(); // the first map is in before any host event
     active_ = services_.connect(*this, ticksPerQuarter());
 }
 
@@ -147,7 +153,7 @@ void HostLink::updateTicksPerQuarter(std::int32_t fromHost) noexcept
 void HostLink::takeList(const HostTempoList& list) noexcept
 {
     try {
-        tempos_ = list.tempos;
+        tempos_.assign(list.tempos.begin(), list.tempos.end()); // within the reserve: no allocation
         hasList_ = true;
     } catch (...) {
         // Out of memory: the previous list stays.
@@ -156,16 +162,22 @@ void HostLink::takeList(const HostTempoList& list) noexcept
         meterBits_.store(packMeter(*list.meter), std::memory_order_release);
 }
 
+// The builder thread builds the map; this only fills its request.
 void HostLink::rebuildMap() noexcept
 {
-    const std::int32_t tpq = ticksPerQuarter();
+    TempoMapBuilder::Request& request = builder_.draft();
     try {
-        const std::span<const TempoListEntry> list =
-            hasList_ ? std::span<const TempoListEntry>(tempos_) : std::span<const TempoListEntry>();
-        tempoMap_.replace(TempoMap::build(list, tickOffset(), lastTempo_, tpq), tpq);
+        if (hasList_)
+            request.list.assign(tempos_.begin(), tempos_.end());
+        else
+            request.list.clear();
     } catch (...) {
-        // Out of memory: conversions keep the previous map.
+        return; // out of memory: conversions keep the previous map
     }
+    request.tickOffset = tickOffset();
+    request.hostTempo = lastTempo_;
+    request.ticksPerQuarter = ticksPerQuarter();
+    builder_.publish();
 }
 
 void HostLink::refresh(bool force) noexcept

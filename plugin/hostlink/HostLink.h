@@ -11,6 +11,10 @@
 // Song ticks are host ticks plus the tick offset (bar offset × ticks per
 // bar), so that song tick 0 is the first bar of the user's song.
 //
+// The tempo map is never built on the host's real-time thread: a tempo or
+// offset change there fills a request for the link's map builder (a thread
+// of its own) and returns; the new map is swapped in moments later.
+//
 // The instance list is intrusive and guarded by a spin lock: registration
 // from the UI thread never allocates, the real-time walk never waits long.
 // One link serves the whole process (acquire()); tests build their own.
@@ -22,6 +26,7 @@
 #include "realtime/Meter.h"
 #include "realtime/SpinLock.h"
 #include "realtime/TempoMap.h"
+#include "realtime/TempoMapBuilder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +62,8 @@ public:
     Meter meter() const noexcept;
     Tick nextTick() const noexcept { return Tick{nextTick_.load(std::memory_order_acquire)}; }
     const TempoMap& tempoMap() const noexcept { return tempoMap_; }
+    // [ui] Waits until the map follows every change the host announced.
+    void settleTempoMap() const noexcept { builder_.settle(); }
     HostServices& services() noexcept { return services_; }
 
     // [rt] The host's song position with the tick offset.
@@ -92,6 +99,7 @@ private:
     HostServices& services_;
     bool active_ = false;
     TempoMap tempoMap_;
+    TempoMapBuilder builder_{tempoMap_}; // after the map: it goes first
 
     // Written on the host's real-time thread (and once at start-up),
     // read from any thread.

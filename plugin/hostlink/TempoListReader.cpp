@@ -27,6 +27,15 @@ std::optional<Meter> meterOf(std::uint32_t value) noexcept
 HostTempoList readHostTempoList(const PtxTempoEntry* entry, std::size_t maxSteps)
 {
     HostTempoList result;
+    readHostTempoList(entry, result, maxSteps);
+    return result;
+}
+
+void readHostTempoList(const PtxTempoEntry* entry, HostTempoList& result, std::size_t maxSteps)
+{
+    result.tempos.clear();
+    result.meter.reset();
+    result.truncated = false;
     std::size_t steps = 0;
     while (entry != nullptr && entry->tick != PTX_TEMPO_LIST_END) {
         if (++steps > maxSteps) {
@@ -45,7 +54,6 @@ HostTempoList readHostTempoList(const PtxTempoEntry* entry, std::size_t maxSteps
             result.meter = meterOf(value);
         ++entry;
     }
-    return result;
 }
 
 } // namespace ptx

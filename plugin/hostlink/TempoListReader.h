@@ -17,5 +17,8 @@ inline constexpr std::size_t kMaxTempoListSteps = 65536;
 
 // [any] Allocates. A null list reads as empty.
 HostTempoList readHostTempoList(const PtxTempoEntry* list, std::size_t maxSteps = kMaxTempoListSteps);
+// [rt] The same into `into`, whose buffer is reused: no allocation while the
+// tempos fit its capacity.
+void readHostTempoList(const PtxTempoEntry* list, HostTempoList& into, std::size_t maxSteps = kMaxTempoListSteps);
 
 } // namespace ptx

@@ -125,6 +125,7 @@ TEST_F(HostServicesTest, NewTempoReachesTheLinkThroughANewList)
     connect();
     transport.setTempo(120000);
     pass(false);
+    link->settleTempoMap(); // built on the link's own thread
     EXPECT_EQ(link->tempoMap().tickToMillis(Tick{480}), Millis{500});
 }
 

@@ -2,6 +2,7 @@
 #include "plugin/hostlink/HostLink.h"
 #include "plugin/hostlink/TempoListReader.h"
 #include "tests/hostlink/FakeHost.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST_F(HostLinkTest, ChangedBarOffsetOrTempoResynchronisesAPlayingHost)
     EXPECT_EQ(client.log, (std::vector<std::string>{"start 960", "stop", "start 2880", "2880..3120", "stop",
                                                     "start 2880"}));
     // The map follows the new offset and tempo: one quarter at 60 bpm.
+    link->settleTempoMap();
     EXPECT_EQ(link->tempoMap().tickToMillis(Tick{1920 + 480}), Millis{1000});
 }
 
@@ -168,7 +170,55 @@ TEST_F(HostLinkTest, TempoListAcrossLinkedBlocksBuildsTheMap)
     // A new list by event replaces the map.
     const PtxTempoEntry faster[] = {{0, tempoEntry(240000), nullptr}, kEnd};
     fakeHost().event(PTX_EVENT_NEW_TEMPO_LIST, reinterpret_cast<std::intptr_t>(faster));
+    link->settleTempoMap(); // built on the link's own thread
     EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{250});
+}
+
+// A client that only counts: it never allocates.
+class CountingClient : public HostLinkClient {
+public:
+    int starts = 0, stops = 0;
+    void hostStarted(Tick) noexcept override { ++starts; }
+    void hostStopped() noexcept override { ++stops; }
+    void hostLocated(Tick) noexcept override {}
+    void hostTickRange(Tick, Tick) noexcept override {}
+};
+
+// Tempo changes and new tempo lists on the host's thread while it plays:
+// the link resynchronises its instances and hands the map to its builder,
+// never allocating there; the map follows once the builder has run.
+TEST_F(HostLinkTest, TempoChangesWhilePlayingNeverAllocateOnTheHostThread)
+{
+    const PtxTempoEntry none[] = {kEnd};
+    fakeHost().time.hasTempoList = true; // the host keeps a list: the link's copy stays
+    fakeHost().time.tempoList = none;
+    fakeHost().publish();
+    connect();
+    link->unregisterClient(client);
+    CountingClient counting;
+    link->registerClient(counting);
+    fakeHost().event(PTX_EVENT_STARTED, 0, 0);
+    std::vector<PtxTempoEntry> slow, fast;
+    for (int i = 0; i < 100; ++i) {
+        slow.push_back({i * 480, tempoEntry(60000), nullptr});
+        fast.push_back({i * 480, tempoEntry(240000), nullptr});
+    }
+    slow.push_back(kEnd);
+    fast.push_back(kEnd);
+    {
+        test::NoAllocScope noAlloc("tempo changes");
+        for (int i = 0; i < 1000; ++i) {
+            const PtxTempoEntry* list = i % 2 ? slow.data() : fast.data();
+            fakeHost().event(PTX_EVENT_NEW_TEMPO_LIST, reinterpret_cast<std::intptr_t>(list));
+            fakeHost().event(PTX_EVENT_TEMPO_CHANGED);
+        }
+        EXPECT_EQ(noAlloc.allocations(), 0);
+    }
+    EXPECT_EQ(counting.stops, 2000) << "every change resynchronises a playing host";
+    EXPECT_EQ(counting.starts, 2001);
+    link->settleTempoMap();
+    EXPECT_EQ(link->tempoMap().tickToMillis(Tick{480}), Millis{1000}) << "the last list: 60 bpm";
+    link->unregisterClient(counting);
 }
 
 TEST(TempoListReader, HostileListsEndAndBadEntriesAreSkipped)

@@ -169,6 +169,7 @@ protected:
                 timer_.tick();
         }
         link_->hostStopped();
+        timer_.tick(); // the timer carries the stop out: the last note-offs
     }
 
     static inline test::TestLibrary* testLibrary_ = nullptr;

@@ -3,6 +3,8 @@
 
 #include "realtime/Meter.h"
 #include "realtime/TempoMap.h"
+#include "realtime/TempoMapBuilder.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +146,86 @@ TEST(ThreadedTempoMap, ReadersWithCursorsSurviveReplacements)
     }
     writer.join();
     EXPECT_EQ(bad, 0);
+}
+
+namespace {
+
+// 2000 segments of one quarter (480 ticks) each, 60 bpm and 120 bpm in
+// turn: every pair of quarters takes 1500 ms. The oracle below is that
+// arithmetic, independent of the map.
+TempoMap& alternatingMap(TempoMap& map)
+{
+    std::vector<TempoListEntry> list;
+    for (int i = 0; i < 2000; ++i)
+        list.push_back({Tick{i * 480}, i % 2 == 0 ? 60000 : 120000});
+    map.replace(TempoMap::build(list, Tick{0}, 0, 480), 480);
+    return map;
+}
+
+std::int32_t alternatingMillis(std::int32_t tick)
+{
+    const std::int32_t pair = tick / 960, into = tick % 960;
+    return pair * 1500 + (into < 480 ? into * 1000 / 480 : 1000 + (into - 480) * 500 / 480);
+}
+
+} // namespace
+
+// The segment of a tick is found by bisection among thousands, with or
+// without a cursor, walking forward or jumping back.
+TEST(TempoMap, FindsTheSegmentAmongThousandsInAnyOrder)
+{
+    TempoMap map;
+    alternatingMap(map);
+    for (const int tick : {0, 1, 479, 480, 481, 959, 960, 12345, 959999, 960000, 1000000}) {
+        // The last segment (120 bpm from tick 959520) goes on past the list.
+        const std::int32_t expected = tick < 960000 ? alternatingMillis(tick) : 1499500 + (tick - 959520) * 500 / 480;
+        EXPECT_EQ(map.tickToMillis(Tick{tick}), Millis{expected}) << "tick " << tick;
+    }
+    TempoMap::Cursor forward;
+    for (int tick = 0; tick < 960000; tick += 37)
+        ASSERT_EQ(map.tickToMillis(Tick{tick}, forward), Millis{alternatingMillis(tick)}) << "tick " << tick;
+    TempoMap::Cursor jumping;
+    for (const int tick : {900000, 10, 500000, 499999, 480, 959999})
+        EXPECT_EQ(map.tickToMillis(Tick{tick}, jumping), Millis{alternatingMillis(tick)}) << "tick " << tick;
+    TempoMap::Cursor back;
+    for (int pair = 999; pair >= 0; pair -= 3) {
+        EXPECT_EQ(map.millisToTick(Millis{pair * 1500}, back), Tick{pair * 960});
+        EXPECT_EQ(map.millisToTick(Millis{pair * 1500 + 1000}, back), Tick{pair * 960 + 480});
+    }
+    EXPECT_EQ(map.segmentIndexOf(Tick{480 * 1234 + 5}), 1234u);
+}
+
+// The host link's builder: what the real-time side publishes reaches the
+// map on the builder's thread; a burst builds the newest; publishing a
+// list within the reserve never allocates.
+TEST(TempoMapBuilder, PublishedRequestsReachTheMapWithoutAllocating)
+{
+    TempoMap map;
+    TempoMapBuilder builder(map, 64);
+    auto publish = [&](std::int32_t tempo, int entries) {
+        TempoMapBuilder::Request& r = builder.draft();
+        r.list.clear();
+        for (int i = 0; i < entries; ++i)
+            r.list.push_back({Tick{i * 480}, tempo});
+        r.tickOffset = Tick{0};
+        r.hostTempo = tempo;
+        r.ticksPerQuarter = 480;
+        builder.publish();
+    };
+    {
+        test::NoAllocScope noAlloc("publish");
+        publish(60000, 0);
+        for (int i = 1; i <= 200; ++i)
+            publish(60000 + i * 100, 50);
+        EXPECT_EQ(noAlloc.allocations(), 0);
+    }
+    builder.settle();
+    EXPECT_GE(builder.built(), 1u);
+    EXPECT_LE(builder.built(), 201u);
+    // The last one: 80 bpm, 750 ms a quarter, in all 51 segments.
+    EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{750});
+    EXPECT_EQ(map.segmentCount(), 51u);
+    publish(120000, 0);
+    builder.settle();
+    EXPECT_EQ(map.tickToMillis(Tick{480}), Millis{500});
 }
