@@ -267,7 +267,7 @@ void ChartData::rebuildTables(bool revoice)
     placeChordsInTable();
     placePatternsInTable();
     layOutStaffs();
-    if (revoice)
+    if (revoice && voicesChords_)
         for (ChordEntry& entry : chords_)
             refreshChord(entry.chord);
     updateCurrentChord();
