@@ -6,7 +6,7 @@
 #include "editor/qt/VoiceBalanceGraphWidget.h"
 #include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
-#include "knobs/VoiceBalanceGraph.h"
+#include "panels/VoiceBalanceGraph.h"
 #include "tests/editor/OffscreenApp.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // --user-file for UserBanks.db; both default to where the plug-in looks),
 // opening it, and the browse view their filter and grouping options build.
 
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "library/LibraryTree.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/LibraryAccess.h"
 #include "library/BrowseQueryBuilder.h"
-#include "library/PatternRow.h"
+#include "library/PatternRowQuery.h"
 #include "library/RhythmLibrary.h"
 #include "strum/Pattern.h"
 #include "tools/library-compiler/LibraryCensus.h"

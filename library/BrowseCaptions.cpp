@@ -1,7 +1,7 @@
 #include "library/BrowseCaptions.h"
 
-#include "library/CategoryTable.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/CategoryTable.h"
+#include "library/model/LibraryBrowseState.h"
 
 namespace ptx {
 

@@ -1,7 +1,7 @@
 #include "library/BrowseQueryBuilder.h"
 
-#include "library/CategoryTable.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/CategoryTable.h"
+#include "library/model/LibraryBrowseState.h"
 
 #include <bit>
 #include <span>

@@ -1,6 +1,6 @@
 #include "library/CategoryValues.h"
 
-#include "library/CategoryTable.h"
+#include "library/model/CategoryTable.h"
 #include "library/LibraryError.h"
 #include "library/SqliteDb.h"
 

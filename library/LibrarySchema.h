@@ -11,6 +11,8 @@
 // live in the other file and are cleared by the connection, see
 // RhythmLibrary). [ui]
 
+#include "library/model/PatternIdRanges.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -21,13 +23,6 @@ class SqliteDb;
 
 inline constexpr std::int32_t kFactorySchemaVersion = 1;
 inline constexpr std::int32_t kUserSchemaVersion = 1;
-
-// Factory patterns own identifiers 1..99999, user-stored ones the rest.
-inline constexpr std::int32_t kLastFactoryPatternID = 99999;
-inline constexpr std::int32_t kFirstUserPatternID = 100000;
-
-constexpr bool isFactoryPatternID(std::int32_t id) { return id >= 1 && id <= kLastFactoryPatternID; }
-constexpr bool isUserPatternID(std::int32_t id) { return id >= kFirstUserPatternID; }
 
 // Create the tables, views and version in the connection's main file. [ui]
 void createFactorySchema(SqliteDb& db);

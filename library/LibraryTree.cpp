@@ -1,8 +1,8 @@
 #include "library/LibraryTree.h"
 
 #include "library/BrowseCaptions.h"
-#include "library/CategoryTable.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/CategoryTable.h"
+#include "library/model/LibraryBrowseState.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // caption, bold, expanded, item data. [ui]
 
 #include "library/StyleRow.h"
-#include "library/StyleTreeItem.h"
+#include "library/model/StyleTreeItem.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "library/RhythmLibrary.h"
 
 #include "library/LibrarySchema.h"
+#include "library/PatternRowQuery.h"
 #include "library/UserBanksFile.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 // shows it and ends the operation. [ui]
 
 #include "library/LibraryPaths.h"
-#include "library/PatternRow.h"
+#include "library/model/PatternRowSource.h"
 #include "library/SqliteDb.h"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ inline constexpr const char* kUserSchemaName = "user";
 // open at once): wait that long for its lock before reporting "busy".
 inline constexpr int kLibraryBusyTimeoutMs = 5000;
 
-class RhythmLibrary {
+class RhythmLibrary : public PatternRowSource {
 public:
     RhythmLibrary() = default;
     ~RhythmLibrary() { CloseLibrary(); }
@@ -59,7 +59,7 @@ public:
     // The stored pattern with that identifier: a factory pattern with its
     // style's descriptions, or a user-stored one (name and data only).
     // Nothing when no row has it, or for 0 and temporary identifiers. [ui]
-    std::optional<PatternRow> ReadPatternRow(std::int32_t patternId);
+    std::optional<PatternRow> ReadPatternRow(std::int32_t patternId) override;
 
     // The user-stored pattern of that exact name (case aside), if any. [ui]
     std::optional<std::int32_t> findUserPatternByName(std::string_view name);

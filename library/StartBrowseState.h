@@ -3,7 +3,7 @@
 // grouped by volume, with the song's tempo group and meter waiting as
 // filters (filters off), nothing expanded. [ui]
 
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // open or the statement does not join it) and its text. [ui]
 
 #include "library/BoundSql.h"
-#include "library/CategoryTable.h"
+#include "library/model/CategoryTable.h"
 
 #include <array>
 #include <cstdint>

@@ -51,7 +51,11 @@ check_targets() {
 }
 
 limits=(-timeout=1 -rss_limit_mb=256 -malloc_limit_mb=256 -print_final_stats=1)
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+# AddressSanitizer keeps freed memory in a quarantine to catch a use after
+# free, 256 MB by default: on its own that reaches the 256 MiB limit after a
+# few hundred inputs, whatever the reader does. With 32 MB the limit measures
+# the readers (options given by the caller come after, and win).
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-14 || true)}"
 

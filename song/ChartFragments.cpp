@@ -1,6 +1,7 @@
 #include "song/ChartFragments.h"
 
 #include "chords/ChordEncoding.h"
+#include "library/RhythmLibrary.h"
 #include "platform/ByteStreams.h"
 
 #include <stdexcept>

@@ -20,6 +20,7 @@
 
 #include "chords/ChordEncoding.h"
 #include "library/LibraryError.h"
+#include "library/RhythmLibrary.h"
 #include "platform/ByteStream.h"
 #include "strum/PatternId.h"
 
@@ -286,7 +287,9 @@ PatternTrackLoad ChartData::readPatternTrack(ByteStream& in, RhythmLibrary* libr
         patterns_.push_back(std::move(entry));
     if (complete)
         settings_ = std::move(settings);
-    rebuildTables();
+    // Patterns never change a voicing: the chords keep the ones the chart
+    // section gave them (voicing every chord again doubled a read's cost).
+    rebuildTables(false);
     touched();
     if (failure)
         std::rethrow_exception(failure);

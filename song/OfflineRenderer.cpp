@@ -4,7 +4,7 @@
 #include "realtime/ConductorClock.h"
 #include "realtime/OfflineContext.h"
 #include "realtime/PendingEvents.h"
-#include "realtime/Player.h"
+#include "song/Player.h"
 #include "realtime/RtSource.h"
 #include "song/ChartGrid.h"
 #include "song/ChordCursor.h"

@@ -40,7 +40,7 @@
 // the real-time thread; it must post, never block.
 
 #include "platform/TunableInt.h"
-#include "realtime/Player.h"
+#include "song/Player.h"
 #include "realtime/RtSource.h"
 #include "realtime/TimeTypes.h"
 #include "song/ChartData.h"

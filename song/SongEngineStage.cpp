@@ -1,6 +1,6 @@
 #include "song/SongEngineStage.h"
 
-#include "realtime/Player.h"
+#include "song/Player.h"
 #include "realtime/RtContext.h"
 #include "song/ChordTracker.h"
 #include "song/PendingVoicing.h"

@@ -3,6 +3,7 @@
 #include "knobs/KnobBlock.h"
 #include "knobs/KnobSet.h"
 #include "library/LibraryError.h"
+#include "library/RhythmLibrary.h"
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
 #include "song/ChartData.h"

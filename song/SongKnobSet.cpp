@@ -1,6 +1,6 @@
 #include "song/SongKnobSet.h"
 
-#include "realtime/Player.h"
+#include "song/Player.h"
 
 namespace ptx {
 

@@ -27,6 +27,7 @@ ChartData& StagedChartReader::standIn()
     if (!standIn_) {
         standInKnobs_ = std::make_unique<KnobSet>();
         standIn_.emplace(*standInKnobs_);
+        standIn_->leaveChordsUnvoiced();
     }
     return *standIn_;
 }

@@ -36,8 +36,9 @@ private:
     ChartData& standIn();
 
     ChartData* target_;
-    // The stand-in voices its chords with default knobs: voicing never
-    // changes which bytes a section takes.
+    // The stand-in never voices its chords (with default knobs they would
+    // be thrown away anyway): voicing never changes which bytes a section
+    // takes.
     std::unique_ptr<KnobSet> standInKnobs_;
     std::optional<ChartData> standIn_;
     bool standInHasSection_ = false;

@@ -1,7 +1,7 @@
 #include "strum/Pattern.h"
 
-#include "library/PatternRow.h"
-#include "library/RhythmLibrary.h"
+#include "library/model/PatternRow.h"
+#include "library/model/PatternRowSource.h"
 #include "platform/ByteStream.h"
 #include "strum/PatternId.h"
 
@@ -29,7 +29,7 @@ void Pattern::clearDescriptions()
     number = 0;
 }
 
-PatternLoad Pattern::readFromLibrary(RhythmLibrary& library, std::int32_t id)
+PatternLoad Pattern::readFromLibrary(PatternRowSource& library, std::int32_t id)
 {
     if (const std::optional<PatternRow> row = library.ReadPatternRow(id))
         return readFromLibraryRow(*row);
@@ -86,12 +86,12 @@ void Pattern::writeToStream(ByteStream& stream) const
     stream.write(bytes.data(), bytes.size());
 }
 
-PatternLoad Pattern::readFromStream(ByteStream& stream, RhythmLibrary& library)
+PatternLoad Pattern::readFromStream(ByteStream& stream, PatternRowSource& library)
 {
     return readFromStream(stream, &library);
 }
 
-PatternLoad Pattern::readFromStream(ByteStream& stream, RhythmLibrary* library)
+PatternLoad Pattern::readFromStream(ByteStream& stream, PatternRowSource* library)
 {
     stream.readInt32(); // the record version: one layout so far
     const std::int16_t storedVelocityOffset = stream.readInt16();

@@ -15,7 +15,7 @@
 // All of it runs on the UI thread; the real-time side receives patterns
 // already read. [ui]
 
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "strum/PatternData.h"
 
 #include <cstdint>
@@ -24,7 +24,7 @@
 namespace ptx {
 
 class ByteStream;
-class RhythmLibrary;
+class PatternRowSource;
 struct PatternRow;
 
 // The record version written first in the song stream form (readers
@@ -88,7 +88,7 @@ public:
     // row whose data cannot be decoded it takes the row's descriptions and
     // no strokes. Either way the length is computed. A database error
     // (LibraryError) leaves the pattern as it was. [ui]
-    PatternLoad readFromLibrary(RhythmLibrary& library, std::int32_t id);
+    PatternLoad readFromLibrary(PatternRowSource& library, std::int32_t id);
     // The same for a row already read (a list being filled). [ui]
     PatternLoad readFromLibraryRow(const PatternRow& row);
 
@@ -111,12 +111,12 @@ public:
     // result). A short or damaged record throws StreamError, a database
     // error LibraryError; both leave the pattern as it was (the stream has
     // moved on). [ui]
-    PatternLoad readFromStream(ByteStream& stream, RhythmLibrary& library);
+    PatternLoad readFromStream(ByteStream& stream, PatternRowSource& library);
     // The same where the library may be absent (a headless tool, a test, an
     // instance whose library failed to open): without one a reference reads
     // as a missing pattern — named "Missed", no strokes, found = false — and
     // is still written back by reference, so saving again loses nothing. [ui]
-    PatternLoad readFromStream(ByteStream& stream, RhythmLibrary* library);
+    PatternLoad readFromStream(ByteStream& stream, PatternRowSource* library);
 
     // Display names: T is the texture's first letter in capitals, NN the
     // number in two digits. [ui]

@@ -16,7 +16,7 @@
 //
 // Runs on the UI thread (library, song and clipboard reading). [ui]
 
-#include "library/MeterText.h"
+#include "library/model/MeterText.h"
 #include "strum/PatternEvent.h"
 
 #include <cstdint>

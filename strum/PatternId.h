@@ -7,7 +7,7 @@
 // that two patterns in memory never share one, also after a song brought
 // its own temporary identifiers along. [any]
 
-#include "library/LibrarySchema.h"
+#include "library/model/PatternIdRanges.h"
 
 #include <atomic>
 #include <cstdint>

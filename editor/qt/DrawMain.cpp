@@ -19,7 +19,7 @@
 #include "editor/qt/DrawListPainter.h"
 #include "editor/qt/ParametersContainer.h"
 #include "editor/qt/QtTextMetrics.h"
-#include "knobs/VoiceBalanceGraph.h"
+#include "panels/VoiceBalanceGraph.h"
 #include "platform/ByteStreams.h"
 #include "plugin/outputs/OutputBlock.h"
 #include "library/LibraryPaths.h"

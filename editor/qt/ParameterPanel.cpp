@@ -2,11 +2,11 @@
 
 #include "editor/model/Dialogs.h"
 #include "editor/qt/VoiceBalanceGraphWidget.h"
-#include "knobs/ControlIds.h"
+#include "panels/ControlIds.h"
 #include "knobs/KnobSet.h"
-#include "knobs/PresetCommands.h"
+#include "panels/PresetCommands.h"
 #include "knobs/PresetRegistryStore.h"
-#include "knobs/TabsModel.h"
+#include "panels/TabsModel.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 // hands the panel's help context to the help opener. [ui]
 
 #include "editor/model/OutputPanelModel.h"
-#include "knobs/PanelModel.h"
+#include "panels/PanelModel.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -8,7 +8,7 @@
 // [ui]
 
 #include "editor/qt/ParameterPanel.h"
-#include "knobs/TabsModel.h"
+#include "panels/TabsModel.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // The voice balance graph (control 9002 of the "Velocity" panel): paints
 // what VoiceBalanceGraph draws. [ui]
 
-#include "knobs/VoiceBalanceGraph.h"
+#include "panels/VoiceBalanceGraph.h"
 
 #include <QWidget>
 

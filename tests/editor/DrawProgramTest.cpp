@@ -3,7 +3,7 @@
 
 #include "editor/model/ChartViewModel.h"
 #include "editor/qt/QtTextMetrics.h"
-#include "knobs/PanelTemplate.h"
+#include "panels/PanelTemplate.h"
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
 #include "tests/song/ChartTestSupport.h"

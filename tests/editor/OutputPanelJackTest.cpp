@@ -6,7 +6,7 @@
 // installed.
 
 #include "editor/qt/ParameterPanel.h"
-#include "knobs/TabsModel.h"
+#include "panels/TabsModel.h"
 #include "platform/ByteStreams.h"
 #include "platform/MonotonicClock.h"
 #include "platform/Prompter.h"

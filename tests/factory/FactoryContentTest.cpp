@@ -6,9 +6,9 @@
 // identifiers: once shipped, a pattern keeps its id, style, number and data.
 
 #include "library/BrowseQueryBuilder.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "library/LibraryTree.h"
-#include "library/PatternRow.h"
+#include "library/model/PatternRow.h"
 #include "library/RhythmLibrary.h"
 #include "library/StyleRow.h"
 #include "strum/PatternData.h"

@@ -1,6 +1,6 @@
 #include "tools/library-compiler/StrokeGrid.h"
 
-#include "library/PatternRow.h"
+#include "library/model/PatternRow.h"
 #include "library/SqliteDb.h"
 #include "strum/PatternData.h"
 #include "tests/factory/FactoryFiles.h"

@@ -5,7 +5,7 @@
 
 #include "library/BrowseCaptions.h"
 #include "library/BrowseQueryBuilder.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "library/LibraryError.h"
 #include "library/SqliteDb.h"
 #include "platform/ByteStreams.h"

@@ -13,7 +13,7 @@
 #include "knobs/KnobMask.h"
 #include "knobs/KnobSet.h"
 #include "knobs/PresetRegistryStore.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "platform/ByteStreams.h"
 #include "platform/Profile.h"
 #include "platform/Prompter.h"

@@ -1,7 +1,7 @@
 #include "library/BrowseCaptions.h"
 #include "library/BrowseQueryBuilder.h"
 #include "library/CategoryValues.h"
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 #include "library/LibraryTree.h"
 #include "platform/ByteStreams.h"
 #include "tests/library/SampleLibrary.h"

@@ -2,7 +2,7 @@
 // shown and typed, what an edit reads, the edit keys, combo items and the
 // panel mode.
 
-#include "knobs/KnobBinding.h"
+#include "panels/KnobBinding.h"
 #include "knobs/KnobCatalog.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"
 #include "knobs/KnobTable.h"
-#include "knobs/PanelModel.h"
-#include "knobs/PresetCommands.h"
+#include "panels/PanelModel.h"
+#include "panels/PresetCommands.h"
 #include "knobs/PresetRegistryStore.h"
-#include "knobs/TabsModel.h"
+#include "panels/TabsModel.h"
 
 #include <gtest/gtest.h>
 

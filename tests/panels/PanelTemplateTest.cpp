@@ -3,12 +3,12 @@
 // stay in their ranges and fit their classes; and the reader names the line
 // of each fault.
 
-#include "knobs/ControlIds.h"
+#include "panels/ControlIds.h"
 #include "knobs/KnobCatalog.h"
 #include "knobs/KnobGroup.h"
 #include "knobs/FourCC.h"
-#include "knobs/PanelTemplate.h"
-#include "knobs/TabsModel.h"
+#include "panels/PanelTemplate.h"
+#include "panels/TabsModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "knobs/KnobSet.h"
 #include "knobs/KnobTable.h"
-#include "knobs/VoiceBalanceGraph.h"
+#include "panels/VoiceBalanceGraph.h"
 #include "strum/VoiceVelocity.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "knobs/KnobSet.h"
 #include "realtime/MidiSink.h"
-#include "realtime/Player.h"
+#include "song/Player.h"
 #include "realtime/RtSource.h"
 #include "realtime/TempoMap.h"
 #include "realtime/VstiContext.h"

@@ -2,8 +2,8 @@
 
 #include "library/LibraryError.h"
 #include "library/LibrarySchema.h"
-#include "library/MeterText.h"
-#include "library/PatternRow.h"
+#include "library/model/MeterText.h"
+#include "library/model/PatternRow.h"
 #include "library/SqliteDb.h"
 #include "strum/PatternData.h"
 #include "strum/StrokeCode.h"

@@ -15,7 +15,7 @@
 // Grids come from files and stored patterns: every length is bounded and
 // a bad grid is a GridError naming the column. [ui]
 
-#include "library/MeterText.h"
+#include "library/model/MeterText.h"
 #include "strum/PatternEvent.h"
 
 #include <cstddef>

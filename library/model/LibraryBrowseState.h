@@ -8,8 +8,8 @@
 // (library/LibraryTree.h); the query builder turns it into statements
 // (library/BrowseQueryBuilder.h). A plain value type, copied deeply. [ui]
 
-#include "library/CategoryTable.h"
-#include "library/StyleTreeItem.h"
+#include "library/model/CategoryTable.h"
+#include "library/model/StyleTreeItem.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "realtime/Player.h"
+#include "song/Player.h"
 
 #include "realtime/RtContext.h"
 #include "knobs/KnobIndex.h"

@@ -11,8 +11,8 @@
 // in italics when none does, an empty field for no name. The panel holds no
 // Knob values of its own: it can be built and dropped at any time. [ui]
 
-#include "knobs/KnobBinding.h"
-#include "knobs/PanelTemplate.h"
+#include "panels/KnobBinding.h"
+#include "panels/PanelTemplate.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "library/PatternRow.h"
+#include "library/PatternRowQuery.h"
 
-#include "library/CategoryTable.h"
+#include "library/model/CategoryTable.h"
 #include "library/SqliteDb.h"
 
 namespace ptx {

@@ -1,28 +1,17 @@
 #pragma once
 // PatternRow: one pattern as the library stores it, with the descriptions
 // of its style — what the pattern object takes when a pattern known by its
-// identifier is loaded. The select list and join chain are kept apart so
-// other statements (the bank lists) can be assembled from them and read
-// with patternRowFrom. [ui]
+// identifier is loaded. The statements that read it are in
+// library/PatternRowQuery.h. [ui]
 
-#include "library/MeterText.h"
+#include "library/model/MeterText.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ptx {
-
-class SqliteStatement;
-
-inline constexpr std::string_view kPatternSelectList =
-    "Styles.*, Patterns.PName, Patterns.Number, Patterns.Data, Patterns.PatternID, Patterns.Attribute AS PAttrib, "
-    "Textures.Texture, Meters.Meter, Feels.Feel, Volumes.Volume, Collections.Collection";
-
-// The style joins of the browser followed by the style's patterns. [any]
-std::string patternJoinChain();
 
 // The pattern data of one pattern is a small MIDI-like block; a row holding
 // more than this is damaged, not a pattern.
@@ -48,9 +37,5 @@ struct PatternRow {
     std::optional<MeterFraction> meterFraction() const { return parseMeterText(meter); }
     bool operator==(const PatternRow&) const = default;
 };
-
-// Reads the current row of a statement by column name; columns the
-// statement lacks stay empty (a user-stored pattern has no style). [ui]
-PatternRow patternRowFrom(const SqliteStatement& row);
 
 } // namespace ptx

@@ -3,7 +3,7 @@
 // the size, and every control with its id, class, place and caption, in tab
 // order. The templates are text files in resources/panels/ compiled into the
 // program; one generic panel binds their controls to Knobs by id and class
-// alone (knobs/PanelModel.h), so a new panel needs only a template.
+// alone (panels/PanelModel.h), so a new panel needs only a template.
 //
 // The text form, one control a line (blank lines and # comments skipped):
 //

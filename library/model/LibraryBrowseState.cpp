@@ -1,4 +1,4 @@
-#include "library/LibraryBrowseState.h"
+#include "library/model/LibraryBrowseState.h"
 
 #include "platform/ByteStream.h"
 

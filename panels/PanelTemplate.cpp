@@ -1,4 +1,4 @@
-#include "knobs/PanelTemplate.h"
+#include "panels/PanelTemplate.h"
 
 #include <algorithm>
 #include <array>

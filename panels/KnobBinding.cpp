@@ -1,4 +1,4 @@
-#include "knobs/KnobBinding.h"
+#include "panels/KnobBinding.h"
 
 #include "knobs/KnobCatalog.h"
 #include "knobs/KnobSet.h"

@@ -1,4 +1,4 @@
-#include "knobs/TabsModel.h"
+#include "panels/TabsModel.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "knobs/PresetCommands.h"
+#include "panels/PresetCommands.h"
 
 #include "knobs/KnobSet.h"
 #include "knobs/PresetStore.h"

@@ -1,4 +1,4 @@
-#include "knobs/VoiceBalanceGraph.h"
+#include "panels/VoiceBalanceGraph.h"
 
 #include "knobs/KnobIndex.h"
 #include "knobs/KnobSet.h"

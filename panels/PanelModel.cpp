@@ -1,6 +1,6 @@
-#include "knobs/PanelModel.h"
+#include "panels/PanelModel.h"
 
-#include "knobs/ControlIds.h"
+#include "panels/ControlIds.h"
 #include "knobs/KnobSet.h"
 #include "knobs/PresetRegistryStore.h"
 

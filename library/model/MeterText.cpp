@@ -1,4 +1,4 @@
-#include "library/MeterText.h"
+#include "library/model/MeterText.h"
 
 namespace ptx {
 
