@@ -367,6 +367,7 @@ void ChordVoicer::finish(Chord& chord) noexcept
     chord.setUserNotes({pitches.data(), std::size_t(count)});
     if (!working_.empty())
         working_.remember();
+    working_.clearUnused();
     chord.voicing = working_;
 }
 

@@ -11,6 +11,7 @@
 // the instance's KnobSet at the moment of voicing, so a copied chord never
 // points into an instance that may be gone. Every function here is [any].
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -75,14 +76,10 @@ struct GuitarVoicing {
         bool operator==(const Memory&) const = default;
     } previous;
 
-    // Forgets voices, inputs, bass and root; keeps the memory and a requested
-    // bass. Nothing of an earlier voicing stays behind the counts, so two
-    // voicings of the same chord from the same memory are equal.
+    // Forgets voices, inputs, bass and root; keeps the memory and a requested bass.
     void clearWorking() noexcept
     {
-        inputs.fill({});
         inputCount = 0;
-        voices.fill({});
         voiceCount = 0;
         rootPitch = -1;
         bassPitch = -1;
@@ -90,6 +87,15 @@ struct GuitarVoicing {
         alternateBass = -1;
         alternateBassVoice = -1;
         alternateBassString = -1;
+    }
+
+    // Clears what lies behind the counts, so that nothing of an earlier
+    // voicing stays in a finished one: two voicings of the same chord from
+    // the same memory are then equal.
+    void clearUnused() noexcept
+    {
+        std::fill(inputs.begin() + std::clamp<int>(inputCount, 0, kMaxInputs), inputs.end(), VoicingInput{});
+        std::fill(voices.begin() + std::clamp<int>(voiceCount, 0, kMaxVoices), voices.end(), VoicedNote{});
     }
 
     // Adds an active input note; false when full or outside 0..127.
