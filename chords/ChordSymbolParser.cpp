@@ -2,6 +2,7 @@
 
 #include "chords/Chord.h"
 #include "chords/ChordType.h"
+#include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -176,14 +177,6 @@ NoteName noteOf(const NoteText& text) noexcept
     return note;
 }
 
-std::string_view trimmed(std::string_view text) noexcept
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isNoChord(std::string_view text) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "knobs/KnobCatalog.h"
 #include "knobs/KnobSet.h"
+#include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <array>
@@ -23,14 +24,6 @@ std::int32_t saturate(std::int64_t v) noexcept
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view text) noexcept
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Optional sign, then digits and nothing else; beyond 32 bits the value
 // saturates (long digit strings never overflow).

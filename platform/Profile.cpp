@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,15 +26,7 @@ std::string lowerCase(std::string_view s)
     return out;
 }
 
-std::string_view trim(std::string_view s) noexcept
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) noexcept { return trimmed(s, " \t\r"); }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) noexcept
 {

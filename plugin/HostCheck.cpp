@@ -1,6 +1,7 @@
 #include "plugin/HostCheck.h"
 
 #include "platform/Profile.h"
+#include "platform/TextTrim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,16 +12,6 @@ namespace ptx {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool sameNoCase(char a, char b) noexcept
 {
@@ -40,7 +31,7 @@ std::vector<std::string> splitHostNames(std::string_view list)
     std::vector<std::string> names;
     while (!list.empty()) {
         std::size_t end = std::min(list.find(';'), list.size());
-        if (std::string_view name = trimmed(list.substr(0, end)); !name.empty())
+        if (std::string_view name = trimmed(list.substr(0, end), " \t\r\n"); !name.empty())
             names.emplace_back(name);
         list.remove_prefix(std::min(end + 1, list.size()));
     }
