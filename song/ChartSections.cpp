@@ -37,7 +37,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 // More entries than any chart holds: a larger count is a damaged stream.
 constexpr std::int32_t kMaxSectionCount = 65536;
-// Reading keeps the first of two meter or part changes in a row on one measure.
 constexpr std::int32_t kFirstTwoCountStaffVersion = 13;
 constexpr std::int32_t kFirstPatternTrackVersion = 9;
 
@@ -98,18 +97,19 @@ void readChords(ByteStream& in, ChartSectionRead& r)
     }
 }
 
+// Of two meter or part changes in a row on one measure the first is kept; a
+// change dropped between them (a measure no song has) does not part them, so
+// what is read is written back the same and reads the same.
 void readMeters(ByteStream& in, ChartSectionRead& r)
 {
     const std::int32_t count = readCount(in, "meter change");
     r.metersStarted = true;
-    std::int32_t previous = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t beats = in.readInt32();
         const std::int32_t beatValue = in.readInt32();
         const std::int32_t measure = in.readInt32();
         const std::int32_t division = in.readInt32();
-        const bool repeat = i > 0 && measure == previous;
-        previous = measure;
+        const bool repeat = !r.meters.empty() && r.meters.back().measure == measure;
         if (!repeat && storableMeasure(measure))
             r.meters.push_back({meterFrom(beats, beatValue, division), static_cast<std::int16_t>(measure)});
     }
@@ -119,13 +119,11 @@ void readParts(ByteStream& in, ChartSectionRead& r)
 {
     const std::int32_t count = readCount(in, "part change");
     r.partsStarted = true;
-    std::int32_t previous = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         PartChange change;
         change.labelStyle = in.readInt32();
         const std::int32_t measure = in.readInt32();
-        const bool repeat = i > 0 && measure == previous;
-        previous = measure;
+        const bool repeat = !r.parts.empty() && r.parts.back().measure == measure;
         if (!repeat && storableMeasure(measure)) {
             change.measure = static_cast<std::int16_t>(measure);
             r.parts.push_back(change);

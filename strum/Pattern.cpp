@@ -69,9 +69,12 @@ PatternLoad Pattern::readFromLibraryRow(const PatternRow& row)
 
 bool Pattern::writesInline() const noexcept
 {
-    if (!isReferencedPatternID(id()))
-        return true;
-    return data.endTime < 1 && !missingFromLibrary;
+    // A reference whose row was not found is written back as it was read,
+    // whatever its identifier: inline it would be an empty, nameless pattern
+    // that the next read drops.
+    if (missingFromLibrary)
+        return false;
+    return !isReferencedPatternID(id()) || data.endTime < 1;
 }
 
 void Pattern::writeToStream(ByteStream& stream) const

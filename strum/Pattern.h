@@ -93,8 +93,9 @@ public:
     PatternLoad readFromLibraryRow(const PatternRow& row);
 
     // Whether writeToStream carries the data: for every pattern but a
-    // factory pattern with strokes after tick 0 (or one whose row is
-    // missing), since only those can be read back from the library. [ui]
+    // factory pattern with strokes after tick 0 and a reference whose row
+    // was missing (kept as read), since only those can be read back from the
+    // library. [ui]
     bool writesInline() const noexcept;
 
     // The song stream form: int32 2, int16 velocity offset, int32 length,

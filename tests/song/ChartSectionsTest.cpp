@@ -144,6 +144,36 @@ TEST_F(ChartSections, OldStaffsDuplicateChangesAndUnusableMeters)
     EXPECT_EQ(rootAt(chart, at(0)), 0) << "no chords: the cleared chart's C";
 }
 
+// A change on a measure no song has is dropped; the two on measure 3 around
+// it are then in a row, so only the first stays, and the chart writes back
+// what it reads again unchanged.
+TEST_F(ChartSections, ChangesPartedOnlyByADroppedOneCountAsInARow)
+{
+    SectionBytes s;
+    s.i32(16).i32(0);
+    s.i32(3).meter(3, 4, 3, 3).meter(2, 4, 70000, 2).meter(6, 8, 3, 2);
+    s.i32(4).i32(1).i32(3).i32(2).i32(-5).i32(3).i32(3).i32(4).i32(5);
+    s.i32(0);
+    s.i16(8);
+    ByteArrayStream in(s.out.bytes());
+    chart.readChartSection(in);
+
+    ASSERT_EQ(chart.meterChanges().size(), 1u);
+    EXPECT_EQ(chart.meterOf(3), (ChartMeter{3, 4, 3}));
+    ASSERT_EQ(chart.partChanges().size(), 2u);
+    EXPECT_EQ(chart.partChanges()[0].labelStyle, 1);
+    EXPECT_EQ(chart.partChanges()[1].measure, 5);
+
+    ByteArrayStream written;
+    chart.writeChartSection(written);
+    ChartData again(knobs);
+    ByteArrayStream reread(written.bytes());
+    again.readChartSection(reread);
+    ByteArrayStream rewritten;
+    again.writeChartSection(rewritten);
+    EXPECT_EQ(rewritten.bytes(), written.bytes());
+}
+
 TEST_F(ChartSections, ChartsBeforeVersionNineHaveNoPatternTrack)
 {
     SectionBytes s;

@@ -164,6 +164,9 @@ TEST_F(PatternLibraryTest, FactoryPatternsWithStrokesAreWrittenByReferenceOthers
     onlyAtStart.data.endTime = 0;
     Pattern missed = factory;
     missed.readFromLibrary(library, 77);
+    Pattern missedUserStored = factory; // a reference read from a stream whose row no library has
+    missedUserStored.setId(100001);
+    missedUserStored.readFromLibrary(library, 100001);
 
     struct Case {
         const char* what;
@@ -177,6 +180,7 @@ TEST_F(PatternLibraryTest, FactoryPatternsWithStrokesAreWrittenByReferenceOthers
         {"factory without strokes", silent, true},
         {"factory ending at tick 0", onlyAtStart, true},
         {"factory row missing: the reference is kept", missed, false},
+        {"row outside the factory range missing: the reference is kept", missedUserStored, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
