@@ -86,6 +86,10 @@ public:
         working_ = voiced;
         accepted_ = accepted;
     }
+    // [any] Goes on where `other` stands (a chart read into a stand-in).
+    void resumeFrom(const ChordVoicer& other) noexcept { resume(other.working_, other.accepted_); }
+    // [any] The Knobs the voicer reads.
+    const KnobSet& knobs() const noexcept { return knobs_; }
 
 private:
     void voiceTableChord(Chord& chord, int direction, int target) noexcept;

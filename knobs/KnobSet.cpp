@@ -76,6 +76,20 @@ void KnobSet::setValue(int index, std::int32_t value, bool applyPresets)
     knobChanged(index);
 }
 
+void KnobSet::copyValuesFrom(const KnobSet& other)
+{
+    assert(other.catalog_ == catalog_);
+    for (const KnobInfo& row : catalog_->rows()) {
+        if (isTextKind(row.kind)) {
+            const std::optional<std::string_view> text = other.text(row.index);
+            if (text != this->text(row.index))
+                setText(row.index, text, false);
+        } else {
+            setValue(row.index, other.value(row.index), false);
+        }
+    }
+}
+
 void KnobSet::setText(int index, std::optional<std::string_view> text, bool applyPresets)
 {
     const std::size_t n = slotOf(index);

@@ -91,6 +91,11 @@ public:
     // [ui] resetToDefault for every row in table order.
     void resetAll();
 
+    // [ui] Every value and text of `other` (a set of the same catalogue)
+    // without applying presets: what a read into a stand-in gave, taken
+    // over whole. Each Knob that differs counts as a change.
+    void copyValuesFrom(const KnobSet& other);
+
     // [ui] Makes the current values the catalogue's defaults (texts copied).
     // The defaults are process-wide: every knob set of the process resets to
     // them from now on.

@@ -36,17 +36,6 @@ void silence(float** outputs, std::int32_t frames) noexcept
             std::fill_n(outputs[channel], frames, 0.0f);
 }
 
-// Plays back the messages a scratch read showed, for a chunk that was refused.
-void replay(const ScriptedPrompter& from, Prompter& to)
-{
-    for (const ScriptedPrompter::Shown& shown : from.shown()) {
-        if (shown.kind == ScriptedPrompter::Kind::Message)
-            to.message(shown.text);
-        else if (shown.kind == ScriptedPrompter::Kind::Warning)
-            to.warning(shown.text);
-    }
-}
-
 } // namespace
 
 // The audio clock drives the engine (and, with the instrument context, the
@@ -379,29 +368,18 @@ std::int32_t PtxPlugin::setChunk(void* data, std::int32_t byteSize, bool /*isPre
 
 bool PtxPlugin::loadChunk(std::span<const std::uint8_t> bytes)
 {
-    // The song reader keeps what it read before a damage; a refused chunk must
-    // leave the instance as it was, so the chunk is read into a scratch engine
-    // first and only a chunk that reads whole reaches the real one.
-    ScriptedPrompter scratchPrompter;
-    {
-        SongEngine scratch(library_, scratchPrompter);
-        MemoryByteStream probe(bytes);
-        if (!scratch.readSong(probe).ok) {
-            replay(scratchPrompter, prompter_);
-            ++rejectedChunks_;
-            return false;
-        }
-    }
-    ByteArrayStream backup;
-    engine_.writeSong(backup);
+    // The song is read whole before anything of the instance changes, so a
+    // refused chunk leaves the instance as it was.
     ExclusiveGuard guard(lock_); // the document is replaced
     MemoryByteStream in(bytes);
-    if (engine_.readSong(in).ok) {
+    const SongLoad load = engine_.readSong(in);
+    if (load.ok) {
         takeOutputBlock();
         return true;
     }
-    engine_.readSong(backup);
     ++rejectedChunks_;
+    std::fprintf(stderr, "Plektora: a saved state of %zu bytes was refused (%s); the instance keeps its song\n",
+                 bytes.size(), load.error.empty() ? "not a song" : load.error.c_str());
     return false;
 }
 

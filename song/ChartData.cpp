@@ -452,6 +452,53 @@ void ChartData::restore(ChartSnapshot snapshot)
     touched();
 }
 
+void ChartData::copyFrom(const ChartData& other)
+{
+    if (&other == this)
+        return;
+    std::scoped_lock both(mutex_, other.mutex_);
+    settings_ = other.settings_;
+    version_ = other.version_;
+    measures_ = other.measures_;
+    slots_ = other.slots_;
+    chords_ = other.chords_;
+    patterns_ = other.patterns_;
+    partChanges_ = other.partChanges_;
+    staffs_ = other.staffs_;
+    meterChanges_ = other.meterChanges_;
+    songLength_ = other.songLength_;
+    changeCount_ = other.changeCount_;
+    loadCount_ = other.loadCount_;
+    currentPosition_ = other.currentPosition_;
+    currentTick_ = other.currentTick_;
+    currentChordTick_ = other.currentChordTick_;
+    voicer_.resumeFrom(other.voicer_);
+}
+
+void ChartData::adopt(ChartData& other)
+{
+    if (&other == this)
+        return;
+    std::scoped_lock both(mutex_, other.mutex_);
+    std::swap(settings_, other.settings_);
+    std::swap(version_, other.version_);
+    std::swap(measures_, other.measures_);
+    std::swap(slots_, other.slots_);
+    std::swap(chords_, other.chords_);
+    std::swap(patterns_, other.patterns_);
+    std::swap(partChanges_, other.partChanges_);
+    std::swap(staffs_, other.staffs_);
+    std::swap(meterChanges_, other.meterChanges_);
+    std::swap(songLength_, other.songLength_);
+    changeCount_ = other.changeCount_;
+    loadCount_ = other.loadCount_;
+    voicer_.resumeFrom(other.voicer_);
+    // The current position is this chart's own: it stays, on the new grid.
+    updateCurrentChord();
+    touched();
+    notifyPosition();
+}
+
 void ChartData::revoiceAll()
 {
     Guard guard(mutex_);

@@ -184,6 +184,17 @@ public:
     void restore(ChartSnapshot snapshot);
     // [ui] Every chord voiced again, in order.
     void revoiceAll();
+    // [ui] This chart becomes a copy of `other`: content, tables, settings,
+    // version, counts and the voicer's memory (the chords keep their
+    // voicings). A read goes into the copy and, once whole, back by adopt.
+    void copyFrom(const ChartData& other);
+    // [ui] Takes over what `other` holds (content, tables, settings,
+    // version, counts, the voicer's memory) in one swap under the lock, as
+    // if what was read into `other` had been read here; `other` gets this
+    // chart's old content. Both charts voice with the same Knob values.
+    void adopt(ChartData& other);
+    // [any] The Knobs that voice the chords.
+    const KnobSet& knobs() const noexcept { return voicer_.knobs(); }
     // [ui] From now on the chords are never voiced: for a chart that only
     // checks what a stream holds (a staged read's stand-in). Voicing is the
     // costliest step of a read and never changes which bytes a section takes.

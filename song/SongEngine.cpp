@@ -74,9 +74,10 @@ SongState SongEngine::state() const
 
 SongLoad SongEngine::readSong(ByteStream& stream)
 {
+    // Not under the chart's lock: the song is read into values of its own
+    // while playback goes on, and taken over under the lock in one step.
     SongLoad load;
     {
-        const auto lock = chart_.lock();
         SongState st = state();
         try {
             load = ptx::readSong(stream, st);
@@ -101,7 +102,6 @@ bool SongEngine::loadSong(const std::filesystem::path& path)
 {
     bool ok = false;
     {
-        const auto lock = chart_.lock();
         SongState st = state();
         ok = loadSongFile(path, st);
         setRhythmSource(rhythmSourceValue_);

@@ -5,9 +5,7 @@
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
 #include "song/ChartData.h"
-#include "platform/RecordingByteStream.h"
 #include "song/SongFormat.h"
-#include "song/StagedRead.h"
 
 #include <optional>
 #include <system_error>
@@ -40,18 +38,18 @@ bool saveAtomically(const std::filesystem::path& path, const std::function<void(
     }
 }
 
-void readChartFile(ByteStream& in, ChartData& chart, RhythmLibrary* library, Prompter& prompter)
-{
-    StagedChartReader reader(&chart);
-    reader.readChartSection(in);
-    const PatternTrackLoad track = reader.readPatternTrack(in, library);
-    if (!track.databaseError.empty())
-        prompter.message(track.databaseError);
-    if (!track.allFound)
-        prompter.warning(kMissingPatternsWarning);
-}
-
 } // namespace
+
+PatternTrackLoad readChartWhole(ByteStream& in, ChartData& chart, RhythmLibrary* library)
+{
+    ChartData read(chart.knobs());
+    read.copyFrom(chart); // the counts and the voicer's memory go on
+    read.clear();
+    read.readChartSection(in);
+    const PatternTrackLoad track = read.readPatternTrack(in, library);
+    chart.adopt(read);
+    return track;
+}
 
 bool loadChartFile(const std::filesystem::path& path, ChartData& chart, RhythmLibrary* library, Prompter& prompter)
 {
@@ -63,16 +61,12 @@ bool loadChartFile(const std::filesystem::path& path, ChartData& chart, RhythmLi
         return true;
     }
     try {
-        // The whole file is read and dropped first; only a file read to its
-        // end replaces the chart, so a damaged one leaves it as it was.
         FileByteStream in(path, FileByteStream::Mode::Read);
-        RecordingByteStream recording(in);
-        StagedChartReader check(nullptr);
-        check.readChartSection(recording);
-        check.readPatternTrack(recording, library);
-        chart.clear();
-        MemoryByteStream again(recording.recorded());
-        readChartFile(again, chart, library, prompter);
+        const PatternTrackLoad track = readChartWhole(in, chart, library);
+        if (!track.databaseError.empty())
+            prompter.message(track.databaseError);
+        if (!track.allFound)
+            prompter.warning(kMissingPatternsWarning);
         return true;
     } catch (const LibraryError& e) {
         prompter.message(e.what());

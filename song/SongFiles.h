@@ -4,21 +4,30 @@
 // chart) hold the chart section followed by the pattern track. Saving goes
 // through an atomic replacement, so a failed save leaves the old file.
 // Loading catches every failure of the file or its content and answers
-// false; what was read before the failure stays. [ui]
+// false; a damaged file changes nothing. [ui]
+
+#include "song/ChartData.h"
 
 #include <filesystem>
 
 namespace ptx {
 
-class ChartData;
+class ByteStream;
 class Prompter;
 class RhythmLibrary;
 struct SongState;
 
-// [ui] Clears the chart, then reads the file into it. An empty file leaves
-// the chart cleared (true); an empty path, a file that cannot be opened or
-// a damaged one gives false. Missing library patterns are warned about once
-// through `prompter`, a database error is shown there.
+// [ui] Reads a chart (the chart section, then the pattern track) into a
+// cleared copy of `chart` and, only when both read whole, puts it in place
+// of the chart in one step. Throws StreamError (and what the chart or the
+// library throws) with `chart` unchanged.
+PatternTrackLoad readChartWhole(ByteStream& in, ChartData& chart, RhythmLibrary* library);
+
+// [ui] Reads the file into the chart in place of what it held. An empty
+// file clears the chart (true); an empty path, a file that cannot be opened
+// or a damaged one gives false and leaves the chart as it was. Missing
+// library patterns are warned about once through `prompter`, a database
+// error is shown there.
 bool loadChartFile(const std::filesystem::path& path, ChartData& chart, RhythmLibrary* library, Prompter& prompter);
 // [ui] False when the file cannot be written (the old one then stays).
 bool saveChartFile(const std::filesystem::path& path, const ChartData& chart);

@@ -7,11 +7,12 @@
 #include "platform/ByteStreams.h"
 #include "platform/Prompter.h"
 #include "song/ChartData.h"
-#include "song/StagedRead.h"
 #include "strum/Pattern.h"
 #include "strum/PatternData.h"
 
 #include <cstdio>
+#include <mutex>
+#include <optional>
 
 namespace ptx {
 namespace {
@@ -120,11 +121,69 @@ std::vector<std::uint8_t> readBlockBytes(ByteStream& in, std::size_t size)
     return bytes;
 }
 
-// One read of a song: the state, what it found so far, and the steps in the
-// order of the format.
+// Everything a song holds, as values of its own that start as copies of the
+// instance's: a read goes into them, and only a song read to its end goes
+// into the instance, in one step under the chart's lock. A damaged song thus
+// changes nothing, and the stream is parsed once.
+class SongScratch {
+public:
+    explicit SongScratch(const SongState& into)
+        : knobs_(into.knobs.catalog(), into.knobs.presetRegistry()), chart_(knobs_),
+          rhythmSource_(into.rhythmSource), instant_(into.instant), layout_(into.layout),
+          extension_(into.extension)
+    {
+        knobs_.copyValuesFrom(into.knobs);
+        std::optional<std::unique_lock<std::recursive_mutex>> lock;
+        if (into.chart) {
+            lock.emplace(into.chart->lock());
+            chart_.copyFrom(*into.chart);
+        }
+        currentPattern_ = into.currentPattern;
+        bank_ = into.bank;
+    }
+
+    // The view the reader fills (with no chart in the instance, the chart
+    // read is dropped).
+    SongState view(const SongState& into)
+    {
+        return SongState{knobs_, &chart_, currentPattern_, bank_, rhythmSource_, instant_,
+                         layout_, extension_, into.library, into.prompter};
+    }
+
+    void commitTo(SongState& into)
+    {
+        into.knobs.copyValuesFrom(knobs_);
+        {
+            std::optional<std::unique_lock<std::recursive_mutex>> lock;
+            if (into.chart) {
+                lock.emplace(into.chart->lock());
+                into.chart->adopt(chart_);
+            }
+            into.currentPattern = std::move(currentPattern_);
+            into.bank = std::move(bank_);
+        }
+        into.rhythmSource = rhythmSource_;
+        into.instant = instant_;
+        into.layout = layout_;
+        into.extension = std::move(extension_);
+    }
+
+private:
+    KnobSet knobs_;
+    ChartData chart_;
+    Pattern currentPattern_;
+    std::vector<Pattern> bank_;
+    std::int32_t rhythmSource_;
+    bool instant_;
+    SongLayout layout_;
+    std::optional<SongExtensionBlock> extension_;
+};
+
+// One read of a song into a scratch state: what it found so far, and the
+// steps in the order of the format.
 class SongReader {
 public:
-    SongReader(ByteStream& in, SongState& state) : in_(in), state_(state), chart_(state.chart) {}
+    SongReader(ByteStream& in, SongState& state) : in_(in), state_(state), chart_(*state.chart) {}
 
     SongLoad run();
 
@@ -137,7 +196,7 @@ private:
 
     ByteStream& in_;
     SongState& state_;
-    StagedChartReader chart_;
+    ChartData& chart_;
     SongLoad load_;
 };
 
@@ -183,7 +242,7 @@ void SongReader::readHeadAndKnobs()
 {
     in_.readInt32(); // reserved
     const bool chartPresent = in_.readBool16();
-    readKnobBlockWhole(in_, state_.knobs, KnobMask::Song);
+    readKnobBlock(in_, state_.knobs, KnobMask::Song);
     if (chartPresent) {
         chart_.readChartSection(in_);
         in_.readInt32();
@@ -250,7 +309,12 @@ std::string unsupportedVersionText(std::int32_t version)
 
 SongLoad readSong(ByteStream& in, SongState& state)
 {
-    return SongReader(in, state).run();
+    SongScratch scratch(state);
+    SongState view = scratch.view(state);
+    const SongLoad load = SongReader(in, view).run();
+    if (load.ok && !load.nothing)
+        scratch.commitTo(state);
+    return load;
 }
 
 void writeSong(ByteStream& out, const SongState& state)

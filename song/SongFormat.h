@@ -49,10 +49,13 @@ constexpr bool isReadableSongVersion(std::int32_t version) noexcept
     return version == 9 || version == 14 || version >= 15;
 }
 
-// [ui] Reads a song into `state`. Never throws for the stream's content:
-// version -1 is "nothing" (ok, nothing changes); an unsupported version
-// shows its message and changes nothing; a short or damaged stream gives
-// ok=false with the reason. Missing library patterns are warned about once.
+// [ui] Reads a song into `state`, all or nothing: the song is read whole
+// into values of its own and then taken over in one step (the chart under
+// its lock, which readSong takes itself). Never throws for the stream's
+// content: version -1 is "nothing" (ok, nothing changes); an unsupported
+// version shows its message and changes nothing; a short or damaged stream
+// gives ok=false with the reason and changes nothing. Missing library
+// patterns are warned about once.
 SongLoad readSong(ByteStream& in, SongState& state);
 
 // [ui] Writes the song at version 18. Throws StreamError from the stream and

@@ -5,7 +5,7 @@
 #include "platform/Prompter.h"
 #include "song/SongEngine.h"
 #include "song/SongFormat.h"
-#include "song/StagedRead.h"
+#include "song/SongFiles.h"
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
 
@@ -93,23 +93,13 @@ DocumentLoad loadChart(SongEngine& engine, RhythmLibrary* library, const std::fi
     if (!file.error.empty())
         return {false, file.error};
     try {
-        {
-            MemoryByteStream probe{std::span<const std::uint8_t>(file.bytes)};
-            StagedChartReader check(nullptr);
-            if (!file.bytes.empty()) {
-                check.readChartSection(probe);
-                check.readPatternTrack(probe, library);
-            }
-        }
         ChartData& chart = engine.chart();
-        const auto lock = chart.lock();
-        chart.clear();
-        if (file.bytes.empty())
+        if (file.bytes.empty()) {
+            chart.clear();
             return {true, {}};
+        }
         MemoryByteStream in{std::span<const std::uint8_t>(file.bytes)};
-        StagedChartReader reader(&chart);
-        reader.readChartSection(in);
-        const PatternTrackLoad track = reader.readPatternTrack(in, library);
+        const PatternTrackLoad track = readChartWhole(in, chart, library);
         if (!track.databaseError.empty())
             engine.prompter().message(track.databaseError);
         if (!track.allFound)

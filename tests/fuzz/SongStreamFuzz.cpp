@@ -53,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!load.ok || load.nothing)
         return 0;
 
+    // A song without a chart section leaves the instance's chart as it was,
+    // voiced with the Knobs from before the song's; read back, the written
+    // chart is voiced with the song's. Compared from the chart voiced so.
+    if (song.chart.loadCount() == 0)
+        song.chart.revoiceAll();
     const std::vector<std::uint8_t> first = song.written();
     Instance again;
     MemoryByteStream reread(first);

@@ -100,9 +100,8 @@ TEST_F(Plugin, DamagedChunkLeavesThePreviousSong)
     writeSomeSong(donor, 1);
     const std::vector<std::uint8_t> other = chunkOf(donor);
     ASSERT_NE(other, before);
-    // Cut the other song anywhere: the reader would apply the items before
-    // the cut; the instance must keep its own song whole.
-    for (std::size_t cut = 1; cut < other.size(); cut += 1 + other.size() / 23) {
+    // Cut the other song anywhere: the instance keeps its own song whole.
+    for (std::size_t cut = 1; cut < other.size(); ++cut) {
         std::vector<std::uint8_t> bytes(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(plugin_.setChunk(bytes.data(), static_cast<std::int32_t>(bytes.size()), false), 0) << cut;
         ASSERT_EQ(chunkOf(plugin_), before) << "cut at " << cut;

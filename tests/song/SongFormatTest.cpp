@@ -286,41 +286,26 @@ TEST_F(SongFormatTest, SongWithoutChartDocumentReadsPastTheChart)
 }
 
 // Cut inside an item, the item stays as it was; the items before the cut are read.
-TEST_F(SongFormatTest, ItemsCutShortAreNotApplied)
-{
-    const std::vector<std::uint8_t> whole = songBytes(source);
-    const std::size_t knobEnd =
-        10 + measured([&](ByteStream& s) { writeKnobBlock(s, source.knobs, KnobMask::Song); });
-    const std::size_t bankEnd = whole.size() - 8 - source.extension->bytes.size() - 4;
-    struct Case {
-        std::size_t cut;
-        bool knobs, chart, rhythmSource;
-    };
-    for (const Case& c : {Case{knobEnd - 3, false, false, false}, Case{knobEnd + 20, true, false, false},
-                          Case{bankEnd - 10, true, true, true}}) {
-        SCOPED_TRACE(c.cut);
-        SongHolder target;
-        fillPriorState(target);
-        const SongLoad load = readBytes(target, std::span(whole).first(c.cut));
-        EXPECT_FALSE(load.ok);
-        EXPECT_EQ(target.knobs.value(test::kChordNotesVelocityKnob) == 90, c.knobs);
-        EXPECT_EQ(target.chart.chords().size() == source.chart.chords().size(), c.chart);
-        EXPECT_EQ(target.rhythmSource == source.rhythmSource, c.rhythmSource);
-        if (c.rhythmSource) {
-            EXPECT_TRUE(target.bank.empty()); // emptied before the bank, never half filled
-        }
-    }
-}
-
-TEST_F(SongFormatTest, EveryTruncationFailsCleanly)
+// A song cut anywhere is refused whole: the instance keeps every item it
+// had (its saved form is byte for byte the same) and the load says why.
+TEST_F(SongFormatTest, ASongCutAnywhereChangesNothing)
 {
     const std::vector<std::uint8_t> whole = songBytes(source);
     SongHolder target;
+    fillPriorState(target);
+    target.knobs.setValue(test::kChordNotesVelocityKnob, 33);
+    const std::vector<std::uint8_t> before = songBytes(target);
+    const std::int32_t knobChanges = target.knobs.changeCount();
+    const std::int32_t chartChanges = target.chart.changeCount();
     for (std::size_t size = 0; size < whole.size(); ++size) {
         const SongLoad load = readBytes(target, std::span(whole).first(size));
         ASSERT_FALSE(load.ok) << "cut at " << size;
         ASSERT_FALSE(load.error.empty()) << "cut at " << size;
+        ASSERT_EQ(songBytes(target), before) << "cut at " << size;
     }
+    EXPECT_EQ(target.knobs.changeCount(), knobChanges);
+    EXPECT_EQ(target.chart.changeCount(), chartChanges);
+    EXPECT_EQ(target.bank[0].patternName, "Before");
 }
 
 TEST_F(SongFormatTest, RandomBytesFailCleanly)
@@ -335,9 +320,11 @@ TEST_F(SongFormatTest, RandomBytesFailCleanly)
         const std::size_t from = round % 2 ? 4 + random() % (bytes.size() - 4) : 0;
         for (std::size_t i = from; i < bytes.size(); i += 1 + random() % 64)
             bytes[i] = static_cast<std::uint8_t>(random());
+        const std::vector<std::uint8_t> before = songBytes(target);
         const SongLoad load = readBytes(target, bytes);
         if (!load.ok) {
             EXPECT_FALSE(load.error.empty());
+            EXPECT_EQ(songBytes(target), before) << round << ": a damaged song changed the instance";
             continue;
         }
         // What was taken is a whole song: it writes out and reads back the same.
