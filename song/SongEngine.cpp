@@ -57,12 +57,12 @@ void SongEngine::setStripStep(std::int32_t ticks) noexcept
 
 // ---- Files -------------------------------------------------------------------
 
-SongState SongEngine::state()
+SongState SongEngine::state(Prompter* told)
 {
     rhythmSourceValue_ = rhythmSource();
     instantValue_ = instant();
     return SongState{knobs_, &chart_, currentPattern_, bank_, rhythmSourceValue_, instantValue_,
-                     layout_, extension_, library_, prompter_};
+                     layout_, extension_, library_, told != nullptr ? *told : prompter_};
 }
 
 SongState SongEngine::state() const
@@ -74,11 +74,16 @@ SongState SongEngine::state() const
 
 SongLoad SongEngine::readSong(ByteStream& stream)
 {
+    return readSong(stream, prompter_);
+}
+
+SongLoad SongEngine::readSong(ByteStream& stream, Prompter& prompter)
+{
     // Not under the chart's lock: the song is read into values of its own
     // while playback goes on, and taken over under the lock in one step.
     SongLoad load;
     {
-        SongState st = state();
+        SongState st = state(&prompter);
         try {
             load = ptx::readSong(stream, st);
         } catch (const std::exception& e) {

@@ -117,6 +117,8 @@ public:
     // Never throws for file content: ok=false with an error text on a short
     // or damaged stream. Turns instant mode on.
     SongLoad readSong(ByteStream& stream);
+    // [ui] The same, telling `prompter` instead of the engine's what the read finds.
+    SongLoad readSong(ByteStream& stream, Prompter& prompter);
     void writeSong(ByteStream& stream) const; // throws StreamError
     bool loadSong(const std::filesystem::path& path);
     bool saveSong(const std::filesystem::path& path); // atomic
@@ -206,7 +208,9 @@ public:
 
 private:
     friend class SongEngineStage;
-    SongState state();
+    // The format's view of the engine; what a read finds goes to `told`
+    // (null: the engine's prompter).
+    SongState state(Prompter* told = nullptr);
     SongState state() const;
 
     void knobChanged(int index) noexcept override; // KnobListener: 14..16 into the context

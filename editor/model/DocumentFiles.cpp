@@ -45,46 +45,35 @@ FileBytes readWhole(const std::filesystem::path& path)
     return file;
 }
 
-// Keeps what the song code says while a scratch copy reads.
-class Collector final : public Prompter {
-public:
-    void message(std::string_view text) override { add(text); }
-    void warning(std::string_view text) override { add(text); }
-    bool ask(std::string_view) override { return false; }
-    std::string text;
-
-private:
-    void add(std::string_view t)
-    {
-        if (!text.empty())
-            text += "\n";
-        text += t;
-    }
-};
-
 std::string withPath(const std::filesystem::path& path, const std::string& reason)
 {
     return "File: " + path.string() + "  - " + reason;
 }
 
-DocumentLoad loadSong(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
+DocumentLoad loadSong(SongEngine& engine, const std::filesystem::path& path)
 {
     const FileBytes file = readWhole(path);
     if (!file.error.empty())
         return {false, file.error};
     if (file.bytes.empty())
         return {true, {}}; // an empty song file changes nothing
-    {
-        Collector said;
-        SongEngine scratch(library, said);
-        MemoryByteStream probe{std::span<const std::uint8_t>(file.bytes)};
-        const SongLoad load = scratch.readSong(probe);
-        if (!load.ok)
-            return {false, withPath(path, !said.text.empty() ? said.text : load.error.empty() ? "not a song." : load.error)};
-    }
+    // What the read finds is kept: a refused song says it in its error, a
+    // song taken over tells the user as the engine would.
+    ScriptedPrompter said;
     MemoryByteStream in{std::span<const std::uint8_t>(file.bytes)};
-    const SongLoad load = engine.readSong(in);
-    return {load.ok, load.ok ? std::string() : withPath(path, load.error)};
+    const SongLoad load = engine.readSong(in, said);
+    std::string text;
+    for (const ScriptedPrompter::Shown& shown : said.shown()) {
+        if (load.ok && shown.kind == ScriptedPrompter::Kind::Warning)
+            engine.prompter().warning(shown.text);
+        else if (load.ok)
+            engine.prompter().message(shown.text);
+        else
+            text += (text.empty() ? "" : "\n") + shown.text;
+    }
+    if (load.ok)
+        return {true, {}};
+    return {false, withPath(path, !text.empty() ? text : load.error.empty() ? "not a song." : load.error)};
 }
 
 DocumentLoad loadChart(SongEngine& engine, RhythmLibrary* library, const std::filesystem::path& path)
@@ -150,7 +139,7 @@ DocumentLoad loadDocument(SongEngine& engine, RhythmLibrary* library, const std:
                           DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Song: return loadSong(engine, library, path);
+    case DocumentKind::Song: return loadSong(engine, path);
     case DocumentKind::TextChart: return loadTextChart(engine, library, path);
     case DocumentKind::Chart: break;
     }
