@@ -26,6 +26,7 @@
 #include "song/TextChart.h"
 #include "song/TextChartBuilder.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/library/RichBrowseState.h"
 
 #include <algorithm>
 #include <fstream>
@@ -158,19 +159,7 @@ void writeSongSeeds(const fs::path& examples, RhythmLibrary& library)
 void writeBrowseStateSeeds()
 {
     constexpr std::int32_t N = kNone;
-    constexpr std::int32_t S = kSortOnlyValue;
-    LibraryBrowseState s;
-    s.SetLevels("Fu\"nk", 2, 1, std::vector<std::int32_t>{kKind, kTempo, kMeter, kTempoDS},
-                std::vector<std::int32_t>{N, 5, N, S}, false);
-    s.m_Path[0] = {kStyleItemCategory, 0, "Funk", -1, 0};
-    s.m_Path[1] = {kKind, 2, "", categoryItemBit(kKind) | categoryItemBit(kTempo), 0};
-    s.m_Path[2] = {kRootItemCategory, 0, "", categoryItemBit(kTempo), 0};
-    s.m_PathLength = 3;
-    s.m_PatternID = 1234;
-    s.m_SelStyleName = "Funk";
-    s.m_SelValue[kKind] = 2;
-    s.m_SelJoinBits = 19;
-    s.m_SelStyleID = 17;
+    const LibraryBrowseState s = test::richBrowseState();
     put("browse_state", "levels", bytesOf([&](ByteStream& out) { s.Write(out); }));
     LibraryBrowseState filtered;
     filtered.SetLevels("", 0, 0, std::vector<std::int32_t>{kFeel, kBank, kPatch},

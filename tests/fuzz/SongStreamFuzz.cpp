@@ -12,6 +12,7 @@
 #include "song/SongState.h"
 #include "strum/Pattern.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/song/SongMembers.h"
 
 using namespace ptx;
 using namespace ptx::fuzz;
@@ -20,20 +21,12 @@ namespace {
 
 // Starts as an engine does (song/SongEngine.cpp): the current pattern's
 // length computed, instant playback on; an old song leaves both as they are.
-struct Instance {
-    Instance() { currentPattern.computeLength(); }
-
-    KnobSet knobs;
-    ChartData chart{knobs};
-    Pattern currentPattern;
-    std::vector<Pattern> bank;
-    std::int32_t rhythmSource = 0;
-    bool instant = true;
-    SongLayout layout;
-    std::optional<SongExtensionBlock> extension;
-    ScriptedPrompter prompter;
-    SongState state{knobs, &chart, currentPattern, bank, rhythmSource, instant,
-                    layout, extension, &factoryLibrary(), prompter};
+struct Instance : test::SongMembers {
+    Instance() : SongMembers(&factoryLibrary())
+    {
+        currentPattern.computeLength();
+        instant = true;
+    }
 
     std::vector<std::uint8_t> written() const
     {

@@ -1,6 +1,7 @@
 #include "library/model/LibraryBrowseState.h"
 
 #include "platform/ByteStreams.h"
+#include "tests/library/RichBrowseState.h"
 
 #include <gtest/gtest.h>
 
@@ -62,26 +63,6 @@ TEST(LibraryBrowseState, SetLevelsDefinesTheView)
         for (const auto& [category, value] : c.filters)
             EXPECT_EQ(s.m_LevelOf[static_cast<std::size_t>(category)], c.filtersOff ? 0 : kFilteredLevel);
     }
-}
-
-LibraryBrowseState richState()
-{
-    LibraryBrowseState s;
-    s.SetLevels("Fu\"nk", 2, 1, std::vector<std::int32_t>{kKind, kTempo, kMeter, kTempoDS},
-                std::vector<std::int32_t>{N, 5, N, S}, false);
-    s.m_Path[0] = {kStyleItemCategory, 0, "Funk", -1, 0};
-    s.m_Path[1] = {kKind, 2, "", categoryItemBit(kKind) | categoryItemBit(kTempo), 0};
-    s.m_Path[2] = {kRootItemCategory, 0, "", categoryItemBit(kTempo), 0};
-    s.m_PathLength = 3;
-    s.m_PatternID = 1234;
-    s.m_SelStyleName = "Funk";
-    s.m_SelValue[kKind] = 2;
-    s.m_SelValue[kTempo] = 5;
-    s.m_SelJoinBits = 19;
-    s.m_SelLabel = 3;
-    s.m_SelStyleID = 17;
-    s.m_SelItemBits = categoryItemBit(kTempo) | categoryItemBit(kMeter);
-    return s;
 }
 
 std::vector<std::uint8_t> stored(const LibraryBrowseState& s)
@@ -151,7 +132,7 @@ LibraryBrowseState readBack(const std::vector<std::uint8_t>& bytes, LibraryBrows
 
 TEST(LibraryBrowseState, WrittenFormIsVersionFiveAndMatchesTheFieldOrder)
 {
-    const LibraryBrowseState s = richState();
+    const LibraryBrowseState s = test::richBrowseState();
     EXPECT_EQ(stored(s), storedAsVersion(s, 5));
     EXPECT_EQ(readBack(stored(s)), s);
     EXPECT_EQ(readBack(stored(LibraryBrowseState{})), LibraryBrowseState{});
@@ -159,7 +140,7 @@ TEST(LibraryBrowseState, WrittenFormIsVersionFiveAndMatchesTheFieldOrder)
 
 TEST(LibraryBrowseState, EveryVersionReadsBackToTheSameState)
 {
-    const LibraryBrowseState s = richState();
+    const LibraryBrowseState s = test::richBrowseState();
     for (std::int32_t version = 1; version <= 5; ++version) {
         SCOPED_TRACE(version);
         LibraryBrowseState target;
@@ -170,7 +151,7 @@ TEST(LibraryBrowseState, EveryVersionReadsBackToTheSameState)
 
 TEST(LibraryBrowseState, VersionTwoHadTheTwoTempoCategoriesExchanged)
 {
-    LibraryBrowseState s = richState();
+    LibraryBrowseState s = test::richBrowseState();
     const auto bytes = storedAsVersion(s, 2);
     ByteArrayStream raw(bytes);
     raw.readInt32();
@@ -187,7 +168,7 @@ TEST(LibraryBrowseState, VersionTwoHadTheTwoTempoCategoriesExchanged)
 
 TEST(LibraryBrowseState, OlderVersionsDropValuesThatMeantNothingThen)
 {
-    LibraryBrowseState s = richState();
+    LibraryBrowseState s = test::richBrowseState();
     s.m_FilterValue[kMeter] = -4;
     s.m_SelValue[kMeter] = -4;
     s.m_SelLabel = 0;
@@ -215,13 +196,13 @@ TEST(LibraryBrowseState, OlderVersionsDropValuesThatMeantNothingThen)
 
 TEST(LibraryBrowseState, AnEmptyStoredTextReplacesTheOldOne)
 {
-    LibraryBrowseState target = richState();
+    LibraryBrowseState target = test::richBrowseState();
     EXPECT_EQ(readBack(stored(LibraryBrowseState{}), target), LibraryBrowseState{});
 }
 
 TEST(LibraryBrowseState, TruncatedStateIsRejectedAndLeavesTheTargetAlone)
 {
-    const auto bytes = stored(richState());
+    const auto bytes = stored(test::richBrowseState());
     const LibraryBrowseState before;
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         LibraryBrowseState target;

@@ -13,6 +13,7 @@
 #include "song/SongState.h"
 #include "strum/Pattern.h"
 #include "knobs/KnobIndex.h"
+#include "tests/song/SongMembers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,23 +91,10 @@ inline ChordEntry chordEntry(std::string_view symbol, std::int16_t measure, std:
     return {parseChordSymbol(symbol), {measure, slot}};
 }
 
-// The members a song engine owns, and the view the format works on.
-struct SongHolder {
-    explicit SongHolder(RhythmLibrary* library = &factoryLibrary())
-        : state{knobs, &chart, currentPattern, bank, rhythmSource, instant, layout, extension, library, prompter}
-    {
-    }
-
-    KnobSet knobs;
-    ChartData chart{knobs};
-    Pattern currentPattern;
-    std::vector<Pattern> bank;
-    std::int32_t rhythmSource = 0;
-    bool instant = false;
-    SongLayout layout;
-    std::optional<SongExtensionBlock> extension;
-    ScriptedPrompter prompter;
-    SongState state;
+// The members a song engine owns, and the view the format works on, with
+// the built factory library.
+struct SongHolder : SongMembers {
+    explicit SongHolder(RhythmLibrary* library = &factoryLibrary()) : SongMembers(library) {}
 };
 
 // A chart with chords, a meter change, a part change, the settings texts and
