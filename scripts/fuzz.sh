@@ -6,7 +6,7 @@
 #       Runs every target (or those named) for `seconds` each (default 20) on
 #       its committed corpus; new inputs go to a scratch folder, the corpus
 #       is not touched. A crash, a leak, an input slower than 1 s or more
-#       than 256 MiB fails.
+#       than 256 MiB fails (what .ci/run does).
 #   bash scripts/fuzz.sh --explore seconds target...
 #       A longer run of each target; new inputs are kept in
 #       build/fuzz/found/<target> for --merge, findings and the log in
