@@ -154,8 +154,9 @@ TEST_F(HostJack, PlaysTheOfflineRenderThroughAJackPort)
     ASSERT_GE(heard.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_TRUE(samePitchAndVelocity(expected[i], heard[i]))
-            << "note " << i << ": rendered pitch " << expected[i].pitch << " vel " << expected[i].velocity
-            << ", arrived pitch " << heard[i].pitch << " vel " << heard[i].velocity;
+            << "note " << i << " of " << expected.size() << " rendered (" << heard.size()
+            << " heard): rendered pitch " << expected[i].pitch << " vel " << expected[i].velocity << " at "
+            << expected[i].ms << " ms, arrived pitch " << heard[i].pitch << " vel " << heard[i].velocity;
 
     // The strings of a strum (notes closer than 50 ms) keep their spacing:
     // the plug-in times each string on its millisecond clock (the render on
