@@ -269,7 +269,7 @@ void ChartData::rebuildTables(bool revoice)
     placeChordsInTable();
     placePatternsInTable();
     layOutStaffs();
-    if (revoice && voicesChords_) {
+    if (revoice) {
         RevoiceMemo memo(voicer_);
         for (ChordEntry& entry : chords_)
             memo.apply(entry.chord, [this](Chord& chord) { refreshChord(chord); });

@@ -195,10 +195,6 @@ public:
     void adopt(ChartData& other);
     // [any] The Knobs that voice the chords.
     const KnobSet& knobs() const noexcept { return voicer_.knobs(); }
-    // [ui] From now on the chords are never voiced: for a chart that only
-    // checks what a stream holds (a staged read's stand-in). Voicing is the
-    // costliest step of a read and never changes which bytes a section takes.
-    void leaveChordsUnvoiced() noexcept { voicesChords_ = false; }
 
     // The current position [any]: playback and the view's cursor set it
     // from a chart tick; the listener hears of every move.
@@ -268,7 +264,6 @@ private:
 
     mutable std::recursive_mutex mutex_;
     ChordVoicer voicer_;
-    bool voicesChords_ = true;
     std::int32_t changeCount_ = 0;
     std::int32_t loadCount_ = 0;
     ChartPosition currentPosition_;
