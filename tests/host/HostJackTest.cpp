@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -151,12 +152,29 @@ TEST_F(HostJack, PlaysTheOfflineRenderThroughAJackPort)
     // straddle the stop.
     std::erase_if(expected, [](const HeardNote& n) { return n.ms >= kBars * 2000.0 - 500.0; });
     ASSERT_GT(expected.size(), 20u);
-    ASSERT_GE(heard.size(), expected.size());
+    // Both lists side by side, for a failure.
+    const auto sideBySide = [&] {
+        std::string text = "rendered ms pitch/vel | arrived ms pitch/vel\n";
+        for (std::size_t k = 0; k < std::max(expected.size(), heard.size()); ++k) {
+            if (k < expected.size())
+                text += std::to_string(expected[k].ms) + " " + std::to_string(expected[k].pitch) + "/" +
+                        std::to_string(expected[k].velocity);
+            text += " | ";
+            if (k < heard.size())
+                text += std::to_string(heard[k].ms) + " " + std::to_string(heard[k].pitch) + "/" +
+                        std::to_string(heard[k].velocity);
+            text += "\n";
+        }
+        return text + "jackd:\n" + server->problems() + "jack_midi_dump:\n" + dump->errors() + "plektora-host:\n" +
+               run.err;
+    };
+    ASSERT_GE(heard.size(), expected.size()) << sideBySide();
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_TRUE(samePitchAndVelocity(expected[i], heard[i]))
             << "note " << i << " of " << expected.size() << " rendered (" << heard.size()
             << " heard): rendered pitch " << expected[i].pitch << " vel " << expected[i].velocity << " at "
-            << expected[i].ms << " ms, arrived pitch " << heard[i].pitch << " vel " << heard[i].velocity;
+            << expected[i].ms << " ms, arrived pitch " << heard[i].pitch << " vel " << heard[i].velocity << "\n"
+            << sideBySide();
 
     // The strings of a strum (notes closer than 50 ms) keep their spacing:
     // the plug-in times each string on its millisecond clock (the render on

@@ -92,10 +92,11 @@ bool JackMidiDump::installed()
 }
 
 JackMidiDump::JackMidiDump(const std::string& server, const std::string& client)
-    : client_(client), outPath_(std::string(PTX_TEST_TMP) + "/midi-dump-" + std::to_string(::getpid()) + "-" + client + ".txt")
+    : client_(client), outPath_(std::string(PTX_TEST_TMP) + "/midi-dump-" + std::to_string(::getpid()) + "-" + client + ".txt"),
+      errPath_(outPath_ + ".err")
 {
     // jack_midi_dump finds the server by JACK_DEFAULT_SERVER.
-    pid_ = startProgram(kProgram, {"-a", client_}, outPath_, {"JACK_DEFAULT_SERVER=" + server});
+    pid_ = startProgram(kProgram, {"-a", client_}, outPath_, {"JACK_DEFAULT_SERVER=" + server}, errPath_);
     if (pid_ < 0)
         return;
     for (int i = 0; i < 200 && !ready_; ++i) {
@@ -108,15 +109,24 @@ JackMidiDump::~JackMidiDump()
 {
     stop();
     std::remove(outPath_.c_str());
+    std::remove(errPath_.c_str());
 }
 
 void JackMidiDump::stop()
 {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
+    // SIGINT lets it leave its loop and close its client; killed, it would
+    // leave the server waiting for it in every cycle until the client
+    // time-out.
+    ::kill(pid_, SIGINT);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
 }
 
@@ -127,6 +137,14 @@ std::vector<DumpedMessage> JackMidiDump::finish()
     std::stringstream text;
     text << in.rdbuf();
     return parseMidiDump(text.str());
+}
+
+std::string JackMidiDump::errors() const
+{
+    std::ifstream in(errPath_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace ptx::test

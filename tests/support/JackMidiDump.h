@@ -36,9 +36,12 @@ public:
 
     bool ok() const { return ready_; }
     std::string inputPort() const { return client_ + ":input"; }
-    // Stops jack_midi_dump (it prints everything it holds on SIGTERM) and
+    // Stops jack_midi_dump (it prints what it holds and closes its client) and
     // returns what it printed.
     std::vector<DumpedMessage> finish();
+    // What jack_midi_dump printed on its error output (a full ring of its
+    // own drops messages and says so there).
+    std::string errors() const;
 
     static bool installed();
     static constexpr const char* kProgram = "/usr/bin/jack_midi_dump";
@@ -48,6 +51,7 @@ private:
 
     std::string client_;
     std::string outPath_;
+    std::string errPath_;
     pid_t pid_ = -1;
     bool ready_ = false;
 };

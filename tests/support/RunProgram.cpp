@@ -48,7 +48,7 @@ double secondsSince(const timespec& start)
 } // namespace
 
 pid_t startProgram(const std::string& path, const std::vector<std::string>& args, const std::string& outputPath,
-                   const std::vector<std::string>& environment)
+                   const std::vector<std::string>& environment, const std::string& errorPath)
 {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -67,7 +67,10 @@ pid_t startProgram(const std::string& path, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (errorPath == outputPath)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

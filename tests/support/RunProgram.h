@@ -18,10 +18,12 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args, int timeoutSeconds);
 
 // Starts a program in the background: its standard output goes to
-// `outputPath`, its errors nowhere; `environment` entries ("NAME=value")
-// replace or join the test process's. The pid, or -1 when it could not
-// start; the caller stops and reaps it.
+// `outputPath`, its errors to `errorPath` (the same file when the paths are
+// equal); `environment` entries ("NAME=value") replace or join the test
+// process's. The pid, or -1 when it could not start; the caller stops and
+// reaps it.
 pid_t startProgram(const std::string& path, const std::vector<std::string>& args,
-                   const std::string& outputPath = "/dev/null", const std::vector<std::string>& environment = {});
+                   const std::string& outputPath = "/dev/null", const std::vector<std::string>& environment = {},
+                   const std::string& errorPath = "/dev/null");
 
 } // namespace ptx::test
