@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -56,6 +57,23 @@ std::vector<Arrival> noteOnsOf(const std::vector<DumpedMessage>& messages)
 bool samePitchAndVelocity(const HeardNote& e, const Arrival& a)
 {
     return e.pitch == a.pitch && e.velocity == a.velocity;
+}
+
+// Both lists side by side, for a failure.
+std::string sideBySide(const std::vector<HeardNote>& expected, const std::vector<Arrival>& heard)
+{
+    std::string text = "rendered ms pitch/vel | arrived ms pitch/vel\n";
+    for (std::size_t k = 0; k < std::max(expected.size(), heard.size()); ++k) {
+        if (k < expected.size())
+            text += std::to_string(expected[k].ms) + " " + std::to_string(expected[k].pitch) + "/" +
+                    std::to_string(expected[k].velocity);
+        text += " | ";
+        if (k < heard.size())
+            text += std::to_string(heard[k].ms) + " " + std::to_string(heard[k].pitch) + "/" +
+                    std::to_string(heard[k].velocity);
+        text += "\n";
+    }
+    return text;
 }
 
 // Another program on the server that moves JACK transport, as a user's
@@ -103,11 +121,21 @@ protected:
         PTX_REQUIRE_TOOL(!kPlugin.empty() && fs::exists(kPlugin), "Plektora.so is not built");
         PTX_REQUIRE_TOOL(JackServer::installed() && JackMidiDump::installed(), "jackd or jack_midi_dump is not installed");
         dir = usePrivateUserFolders("hostjack-");
+        ASSERT_NO_FATAL_FAILURE(startServer());
+    }
+    void startServer()
+    {
         server = std::make_unique<JackServer>(kRate, 256);
         ASSERT_TRUE(server->ok()) << "jackd did not start";
         setenv("JACK_DEFAULT_SERVER", server->name().c_str(), 1);
         dump = std::make_unique<JackMidiDump>(server->name());
         ASSERT_TRUE(dump->ok()) << "jack_midi_dump did not start";
+    }
+    void restartServer()
+    {
+        dump.reset();
+        server.reset();
+        startServer();
     }
     void TearDown() override
     {
@@ -143,38 +171,44 @@ TEST_F(HostJack, PlaysTheOfflineRenderThroughAJackPort)
     // the milliseconds of a real-time strum only at that tempo.
     constexpr int kBars = 4;
     std::vector<HeardNote> expected = rendered();
-    const ProgramResult run = runProgram(kHost, jackRun({"--tempo", "120", "--bars", std::to_string(kBars)}), 100);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err.find("could not be sent"), std::string::npos) << run.err;
-    const std::vector<Arrival> heard = noteOnsOf(dump->finish());
-
     // The bars played, leaving out the last quarter, where a stroke may
     // straddle the stop.
     std::erase_if(expected, [](const HeardNote& n) { return n.ms >= kBars * 2000.0 - 500.0; });
     ASSERT_GT(expected.size(), 20u);
-    // Both lists side by side, for a failure.
-    const auto sideBySide = [&] {
-        std::string text = "rendered ms pitch/vel | arrived ms pitch/vel\n";
-        for (std::size_t k = 0; k < std::max(expected.size(), heard.size()); ++k) {
-            if (k < expected.size())
-                text += std::to_string(expected[k].ms) + " " + std::to_string(expected[k].pitch) + "/" +
-                        std::to_string(expected[k].velocity);
-            text += " | ";
-            if (k < heard.size())
-                text += std::to_string(heard[k].ms) + " " + std::to_string(heard[k].pitch) + "/" +
-                        std::to_string(heard[k].velocity);
-            text += "\n";
+
+    // The MIDI of a cycle a client did not finish in time is lost inside
+    // JACK, and the server logs that xrun; on a loaded machine it happens
+    // now and then even with real-time scheduling. A run in which the server
+    // logged one and a note went missing is played once more on a fresh
+    // server. A note lost without an xrun, or in both runs, fails.
+    std::vector<Arrival> heard;
+    std::string failure;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (attempt > 1) {
+            ASSERT_NO_FATAL_FAILURE(restartServer());
         }
-        return text + "jackd:\n" + server->problems() + "jack_midi_dump:\n" + dump->errors() + "plektora-host:\n" +
-               run.err;
-    };
-    ASSERT_GE(heard.size(), expected.size()) << sideBySide();
+        const ProgramResult run = runProgram(kHost, jackRun({"--tempo", "120", "--bars", std::to_string(kBars)}), 100);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("could not be sent"), std::string::npos) << run.err;
+        heard = noteOnsOf(dump->finish());
+        std::size_t same = 0;
+        while (same < expected.size() && same < heard.size() && samePitchAndVelocity(expected[same], heard[same]))
+            ++same;
+        if (same == expected.size())
+            break;
+        failure = "run " + std::to_string(attempt) + ": note " + std::to_string(same) + " of " +
+                  std::to_string(expected.size()) + " rendered did not arrive as rendered (" +
+                  std::to_string(heard.size()) + " heard)\n" + sideBySide(expected, heard) + "jackd:\n" +
+                  server->problems() + "jack_midi_dump:\n" + dump->errors() + "plektora-host:\n" + run.err;
+        if (!server->clientMissedACycle())
+            break;
+        std::printf("run %d: jackd logged an xrun and note %zu did not arrive as rendered; playing again\n", attempt,
+                    same);
+        RecordProperty("replayed_after_xrun", attempt);
+    }
+    ASSERT_GE(heard.size(), expected.size()) << failure;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_TRUE(samePitchAndVelocity(expected[i], heard[i]))
-            << "note " << i << " of " << expected.size() << " rendered (" << heard.size()
-            << " heard): rendered pitch " << expected[i].pitch << " vel " << expected[i].velocity << " at "
-            << expected[i].ms << " ms, arrived pitch " << heard[i].pitch << " vel " << heard[i].velocity << "\n"
-            << sideBySide();
+        ASSERT_TRUE(samePitchAndVelocity(expected[i], heard[i])) << failure;
 
     // The strings of a strum (notes closer than 50 ms) keep their spacing:
     // the plug-in times each string on its millisecond clock (the render on

@@ -80,4 +80,14 @@ std::string JackServer::problems(std::size_t limit) const
     return found;
 }
 
+bool JackServer::clientMissedACycle() const
+{
+    std::ifstream log(logPath_);
+    std::string line;
+    while (std::getline(log, line))
+        if (line.find("XRun: client") != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace ptx::test

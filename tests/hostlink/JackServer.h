@@ -34,6 +34,9 @@ public:
     // The lines of the server's log that report a fault or an xrun, at most
     // `limit` of them.
     std::string problems(std::size_t limit = 20) const;
+    // Whether the server logged a cycle a client did not finish in time:
+    // what that client wrote for the cycle did not reach the others.
+    bool clientMissedACycle() const;
 
 private:
     std::string name_;
