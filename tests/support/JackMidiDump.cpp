@@ -71,6 +71,14 @@ bool acceptsConnections(const std::string& server, const std::string& port)
     return accepted;
 }
 
+std::string wholeFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 std::vector<DumpedMessage> parseMidiDump(std::string_view text)
@@ -116,9 +124,9 @@ void JackMidiDump::stop()
 {
     if (pid_ <= 0)
         return;
-    // SIGINT lets it leave its loop and close its client; killed, it would
-    // leave the server waiting for it in every cycle until the client
-    // time-out.
+    // SIGINT lets it leave its loop and close its client. Killed, it dies
+    // inside the graph, and the server waits for it up to its client
+    // time-out before it takes it out.
     ::kill(pid_, SIGINT);
     int status = 0;
     for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
@@ -133,18 +141,12 @@ void JackMidiDump::stop()
 std::vector<DumpedMessage> JackMidiDump::finish()
 {
     stop();
-    std::ifstream in(outPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseMidiDump(text.str());
+    return parseMidiDump(wholeFile(outPath_));
 }
 
 std::string JackMidiDump::errors() const
 {
-    std::ifstream in(errPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return wholeFile(errPath_);
 }
 
 } // namespace ptx::test
